@@ -1,0 +1,278 @@
+// The window's side of a harvest: start, pause, the resume timer and stop; what the worker asks
+// of the window (each on the window's thread while the worker waits); closing during a run.
+#include "base/Clock.h"
+#include "base/MessageError.h"
+#include "harvest/ErrorPause.h"
+#include "harvest/LogFile.h"
+#include "harvest/LogLine.h"
+#include "harvest/ProgressView.h"
+#include "harvest/Scraper.h"
+#include "ui/MainForm.h"
+#include "ui/WindowServices.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+// Selected entries in list order: their texts, and their codes with none for the placeholder.
+void Collect(const QListWidget* list, QStringList& names, QStringList& codes) {
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        if (!item->isSelected())
+            continue;
+        names.append(item->text());
+        codes.append(row == 0 ? QString() : item->data(Qt::UserRole).toString());
+    }
+}
+
+bool AnySelected(const QListWidget* list) {
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->isSelected())
+            return true;
+    return false;
+}
+
+void Show(QProgressBar* bar, const ProgressView& view) {
+    // A range of 0 to 0 would make the bar a busy indicator; an empty bar shows "0 of 0".
+    bar->setRange(0, std::max(view.maximum, 1));
+    bar->setValue(view.maximum == 0 ? 0 : view.position);
+    bar->setToolTip(view.toolTip);
+}
+
+void Log(QPlainTextEdit* memo, const QString& message) {
+    memo->appendPlainText(FormatLogLine(message));
+}
+
+} // namespace
+
+Scraper* MainForm::CurrentWorker() const {
+    return worker_ && !worker_->isFinished() ? worker_.data() : nullptr;
+}
+
+bool MainForm::AnyWorkerAlive() const {
+    for (const QPointer<Scraper>& worker : workers_)
+        if (worker)
+            return true;
+    return false;
+}
+
+void MainForm::StartButtonClick() {
+    if (!AnySelected(ListBox1)) {
+        LogPlain(QStringLiteral("Ни один город не отмечен!"));
+        return;
+    }
+    if (RegionComboBox->currentIndex() <= 0) {
+        LogPlain(QStringLiteral("Выберите регион!"));
+        return;
+    }
+    QStringList cityNames, cityCodes, streetNames, streetCodes;
+    Collect(ListBox1, cityNames, cityCodes);
+    Collect(ListBox3, streetNames, streetCodes);
+    LogPlain(QStringLiteral("Запускаем выгрузку по региону ") + RegionComboBox->currentText());
+
+    auto* worker = new Scraper(*this, programDirectory_, *clock_);
+    worker_ = worker;
+    workers_.removeAll(nullptr);
+    workers_.append(worker);
+    worker->CitiesNamesList = cityNames;
+    worker->CitiesCodesList = cityCodes;
+    worker->StreetsNamesList = streetNames;
+    worker->StreetsCodesList = streetCodes;
+    worker->RegionCode = RegionComboBox->currentData().toString();
+    worker->RegionName = RegionComboBox->currentText();
+    connect(worker, &QThread::finished, this, [this] { WorkerGone(); });
+    connect(
+        worker, &QObject::destroyed, this, [this] { WorkerGone(); }, Qt::QueuedConnection);
+    if (prepareWorker_)
+        prepareWorker_(*worker);
+    // The worker's start report disables the button too; doing it now keeps a second click,
+    // already waiting in the queue, from starting a second run.
+    StartButton->setEnabled(false);
+    worker->start();
+}
+
+void MainForm::PauseButtonClick() {
+    Scraper* worker = CurrentWorker();
+    if (worker == nullptr)
+        return;
+    if (worker->IsHeld()) {
+        worker->Release();
+        Log(LogsMemo, QStringLiteral("Отключаем паузу, продолжаем работу"));
+    } else {
+        worker->Hold();
+        Log(LogsMemo, QStringLiteral("Включаем паузу"));
+    }
+}
+
+void MainForm::ResumeTimerTimer() {
+    ResumeTimer->stop();
+    Scraper* worker = CurrentWorker();
+    if (worker == nullptr || !worker->IsHeld())
+        return;
+    worker->Release();
+    Log(LogsMemo, QStringLiteral("Отключаем паузу, продолжаем работу"));
+}
+
+void MainForm::StopButtonClick() {
+    Scraper* worker = CurrentWorker();
+    if (worker == nullptr)
+        return;
+    if (worker->IsHeld())
+        worker->Release();
+    worker->RequestStop();
+    Log(LogsMemo, QStringLiteral("Останавливаем работу"));
+    ProgressBar->setValue(0);
+    StagesProgressBar->setValue(0);
+}
+
+void MainForm::EnableRunControls(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{StartButton, elementsPerPageSpinEdit,
+                                                            SavePassportsCheckBox, CoordsCheckBox,
+                                                            PassCheckBox, CardCheckBox})
+        control->setEnabled(enabled);
+}
+
+void MainForm::WorkerGone() {
+    // Without a current worker the window is idle, and idle means every control is usable,
+    // whatever became of the worker's end report.
+    if (CurrentWorker() == nullptr && !closing_)
+        EnableRunControls(true);
+    workers_.removeAll(nullptr);
+    if (closing_ && !AnyWorkerAlive())
+        services_->EndProgram(0);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    if (!AnyWorkerAlive()) {
+        event->accept();
+        services_->EndProgram(0);
+        return;
+    }
+    // A run is under way: end it at once (stop, open the gate, cut the request in flight) and
+    // keep serving its window calls until it is gone; the program ends then.
+    event->ignore();
+    closing_ = true;
+    hide();
+    ResumeTimer->stop();
+    for (const QPointer<Scraper>& worker : workers_) {
+        if (worker)
+            worker->StopNow();
+    }
+}
+
+MainForm::~MainForm() {
+    closing_ = true;
+    const QList<QPointer<Scraper>> workers = workers_;
+    for (const QPointer<Scraper>& worker : workers) {
+        if (!worker)
+            continue;
+        worker->disconnect(this);
+        worker->StopNow();
+        // The worker may be waiting for one of its window calls: serve them while it ends.
+        while (worker && !worker->wait(QDeadlineTimer(10)))
+            QCoreApplication::processEvents();
+        delete worker.data();
+    }
+}
+
+void MainForm::RunOnWindowThread(const std::function<void()>& operation) {
+    if (QThread::currentThread() == thread()) {
+        operation();
+        return;
+    }
+    const QThread* caller = QThread::currentThread();
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            try {
+                operation();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The program is ending: a run that is still under way skips its workbook. The
+            // worker waits in this call, so the change is seen when it goes on.
+            if (closing_)
+                for (const QPointer<Scraper>& worker : workers_)
+                    if (worker && worker.data() == caller)
+                        worker->ConvertsWorkbook = false;
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void MainForm::AddLogLine(const QString& message) {
+    RunOnWindowThread([&] { Log(LogsMemo, message); });
+}
+
+void MainForm::ShowRunState(bool cursorHourGlass) {
+    RunOnWindowThread([&] {
+        if (cursorHourGlass) {
+            LogsMemo->clear();
+            Log(LogsMemo, QStringLiteral("Начинаем работу."));
+            EnableRunControls(false);
+            return;
+        }
+        Log(LogsMemo, QStringLiteral("Работа завершена"));
+        const QString name = LogFileName(clock_->TickCount());
+        Log(LogsMemo, QStringLiteral("Лог записан в файл ") + name);
+        try {
+            SaveLogFile(programDirectory_ + name, LogsMemo->toPlainText().split(QLatin1Char('\n')));
+        } catch (const MessageError& failure) {
+            // The run is over all the same: say why the file is missing and give the controls
+            // back instead of leaving the start button dead.
+            Log(LogsMemo, QStringLiteral("Ошибка: ") + failure.message());
+            EnableRunControls(true);
+            throw;
+        }
+        EnableRunControls(true);
+    });
+}
+
+void MainForm::ShowHouseProgress(int maximum, int position) {
+    RunOnWindowThread([&] {
+        Show(ProgressBar, MakeProgressView(maximum, position));
+        QCoreApplication::processEvents();
+    });
+}
+
+void MainForm::ShowStageProgress(int maximum, int position) {
+    RunOnWindowThread([&] { Show(StagesProgressBar, MakeProgressView(maximum, position)); });
+}
+
+void MainForm::PauseAfterError(Scraper& worker, const QString& result) {
+    RunOnWindowThread([&] {
+        if (!QualifiesForErrorPause(result))
+            return;
+        Log(LogsMemo, QStringLiteral("Ошибка: ") + result);
+        Log(LogsMemo, QStringLiteral("Включаем паузу на 15 секунд"));
+        ArmResumeTimer();
+        worker.Hold();
+    });
+}
+
+void MainForm::ArmResumeTimer() {
+    RunOnWindowThread([&] {
+        ResumeTimer->setInterval(15000);
+        ResumeTimer->start();
+    });
+}
+
+void MainForm::OpenWorkbook(const QString& path) {
+    RunOnWindowThread([&] {
+        if (!closing_)
+            services_->OpenDocument(path);
+    });
+}
