@@ -499,6 +499,8 @@ TEST_F(HarvestControlTest, TheHeadlessCommandWritesTheWindowsTableForTheSameChoi
 }
 
 TEST_F(HarvestControlTest, AStoppedRunIsContinuedOnStartAndEndsInTheUninterruptedTable) {
+    // The workbook made: a finished run without one is offered again to make it.
+    convert_ = true;
     Open(QString::fromLatin1(kSlowMaps));
     Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
     Start();
