@@ -576,7 +576,7 @@ def main():
 
         states, seen = [], set()
         for name, initial, folder, calls in recorded:
-            for label, files in crash_states(folder, initial, calls, rng, writes_sampled=3):
+            for label, files in crash_states(folder, initial, calls, rng, writes_sampled=8):
                 key = key_of(files)
                 if key not in seen:
                     seen.add(key)
