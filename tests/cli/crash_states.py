@@ -188,7 +188,7 @@ class Disk:
         return None
 
     def at(self, dir_argument, path_argument):
-        base_fd, base_path = fd_argument(dir_argument) if dir_argument else ("AT_FDCWD", None)
+        base_path = fd_argument(dir_argument)[1] if dir_argument else None
         path = string_argument(path_argument).decode()
         if not path.startswith("/"):
             path = os.path.join(base_path or self.folder, path)
@@ -421,12 +421,12 @@ def check_state(command, job, reference, reference_cells, files):
 # The recorded runs and their states
 
 def record_run(command, strace, initial, arguments, work):
-    """Runs the command under strace in a folder holding `initial`; gives the replayed calls'
-    states: (kind, index, Disk snapshot function) collected at every point."""
+    """Runs the command under strace in a new folder holding `initial`: gives the folder, the
+    exit status, the standard error and the calls recorded."""
     folder = tempfile.mkdtemp(prefix="recorded-", dir=work)
     write_folder(folder, initial)
     trace = os.path.join(work, os.path.basename(folder) + ".strace")
-    status, out, err = command.run(folder, arguments, trace=trace, strace=strace)
+    status, _, err = command.run(folder, arguments, trace=trace, strace=strace)
     return folder, status, err, read_calls(trace)
 
 
@@ -546,8 +546,10 @@ def main():
         recorded = []
         # The run with its faults, recorded from an empty folder.
         folder, status, err, calls = record_run(command, options.strace, {}, job, work)
-        if status != 3:
-            raise RuntimeError("the recorded run ended with %d, not 3: %s" % (status, err))
+        record = read_folder(folder).get("data0.run", b"")
+        if status != 3 or b"\nincomplete card " not in record or b"\nlost 0 0 2 " not in record:
+            raise RuntimeError("the recorded run ended with %d, not 3 with an incomplete house "
+                               "and a lost page: %s" % (status, err))
         recorded.append(("run of three pairs with a lost page and an incomplete house", {}, folder,
                          calls))
         after_run = read_folder(folder)
