@@ -578,7 +578,14 @@ def main():
 
         states, seen = [], set()
         for name, initial, folder, calls in recorded:
-            for label, files in crash_states(folder, initial, calls, rng, writes_sampled=8):
+            replayed = crash_states(folder, initial, calls, rng, writes_sampled=8)
+            # The replay must end where the run left its folder, or its states mean nothing.
+            kept = {n: c for n, c in replayed[-1][1].items() if not n.startswith("log-")}
+            real = {n: c for n, c in read_folder(folder).items() if not n.startswith("log-")}
+            if kept != real:
+                raise RuntimeError("the replay of the %s does not end in its folder: %s" % (
+                    name, sorted(n for n in set(kept) | set(real) if kept.get(n) != real.get(n))))
+            for label, files in replayed:
                 key = key_of(files)
                 if key not in seen:
                     seen.add(key)
