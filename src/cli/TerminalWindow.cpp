@@ -78,6 +78,9 @@ void TerminalWindow::ShowStageProgress(int maximum, int position) {
     stageMaximum_ = maximum;
     stagePosition_ = position;
     DrawProgress();
+    // A pair has ended (or the run's walk): its lines go to the disk with its rows.
+    if (const QString failure = logFile_.Flush(); !failure.isEmpty())
+        Append(QStringLiteral("Ошибка: ") + failure);
 }
 
 void TerminalWindow::PauseAfterError(Scraper& worker, const QString& result) {

@@ -133,13 +133,17 @@ void HarvestRun::WalkPairs() {
             worker_.WaitWhileHeld();
             // The rows on disk before the line that counts them: a power cut never leaves a
             // record that promises rows the table lost.
-            try {
-                table_->Flush();
-            } catch (const RecordsError& failure) {
-                throw TableWriteFailed{failure.message()};
-            }
+            FlushTable();
             record_->PairDone(i, j, tableRows_, table_->Size());
         }
+    }
+}
+
+void HarvestRun::FlushTable() {
+    try {
+        table_->Flush();
+    } catch (const RecordsError& failure) {
+        throw TableWriteFailed{failure.message()};
     }
 }
 

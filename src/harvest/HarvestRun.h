@@ -52,6 +52,8 @@ private:
     bool SetUp();
     void WalkPairs();
     void ResetProgress();
+    // Puts the table's rows on the disk; a failure ends the run as a failed row would.
+    void FlushTable();
     void EndRun(bool tableOpened);
     // A table or record line that could not be written: said once, and the run ends.
     void EndAfterWriteFailure(const QString& message);

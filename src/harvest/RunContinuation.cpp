@@ -1,5 +1,6 @@
 // The run's record and table: made new, or taken back from an earlier run of the same job.
 #include "base/Clock.h"
+#include "base/DurableSteps.h"
 #include "base/MessageError.h"
 #include "base/RussianPlural.h"
 #include "harvest/HarvestRun.h"
@@ -50,6 +51,12 @@ void CheckTable(const QString& tablePath, const RunHistory& history,
                               .arg(history.bytesAtPairEnd));
 }
 
+void FlushFolderOrFail(const QString& directory) {
+    if (const int error = FlushFolder(directory); error != 0)
+        throw MessageError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(directory, SystemReason(error)));
+}
+
 } // namespace
 
 RunJob HarvestRun::JobOfRun() const {
@@ -69,10 +76,19 @@ void HarvestRun::OpenTable() {
         table_->Open();
         const QString name = QFileInfo(table_->TablePath()).fileName();
         try {
+            // The table with its header on the disk before a record names it, and the record's
+            // name before the first row: a power cut leaves a run that continues, or none.
+            table_->Flush();
+            FlushFolderOrFail(directory_);
             record_ = RunRecord::Create(directory_ + RunRecordName(name), name, JobOfRun());
+            FlushFolderOrFail(directory_);
         } catch (const MessageError&) {
             // A start that cannot keep its record leaves nothing behind; the table is empty.
             const QString tablePath = table_->TablePath();
+            if (record_) {
+                record_.reset();
+                QFile::remove(directory_ + RunRecordName(name));
+            }
             table_.reset();
             QFile::remove(tablePath);
             throw;
@@ -111,8 +127,21 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
     Log(QStringLiteral("Данные будут записываться в файл ") + table_->WorkbookPath());
     // A workbook that a kill left half-made is made again at the end of this run.
     RemoveTemporaryWorkbooks(table_->WorkbookPath());
-    auto contents = std::make_unique<TableContents>(ReadTableBack(table_->TablePath()));
-    CheckTable(table_->TablePath(), history, *contents);
+    // A record whose table lost its header to a power cut kept no row: the header is written
+    // again and the run goes on from its first pair.
+    const bool headerLost =
+        !repair && history.bytesAtPairEnd == 0 && TableLacksHeader(table_->TablePath());
+    auto contents = std::make_unique<TableContents>();
+    if (headerLost) {
+        worker_.WaitWhileHeld();
+        table_->Open();
+        table_->Flush();
+        FlushFolderOrFail(directory_);
+        contents->headerEnd = contents->wholeLinesEnd = table_->Size();
+    } else {
+        *contents = ReadTableBack(table_->TablePath());
+        CheckTable(table_->TablePath(), history, *contents);
+    }
     tableRows_ = qint64(contents->rowEnds.size());
 
     // A house recorded incomplete whose row a kill kept from the table is visited again.
@@ -127,7 +156,8 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
         return;
     }
     worker_.WaitWhileHeld();
-    table_->Continue(contents->wholeLinesEnd);
+    if (!headerLost)
+        table_->Continue(contents->wholeLinesEnd);
     rowsOfPairUnderWay_ = contents->guids.sliced(history.rowsAtPairEnd);
     for (const QString& guid : std::as_const(rowsOfPairUnderWay_))
         ++writtenInPair_[guid];

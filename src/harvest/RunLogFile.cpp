@@ -1,5 +1,6 @@
 #include "harvest/RunLogFile.h"
 
+#include "base/DurableSteps.h"
 #include "base/MessageError.h"
 #include "harvest/LogFile.h"
 
@@ -40,6 +41,14 @@ void RunLogFile::Finish(const QString& name) {
         throw MessageError(QStringLiteral("Cannot write file \"%1\".").arg(path_));
     }
     const QString target = directory_ + name;
+    // The lines on the disk before the final name points at them.
+    if (::fdatasync(file_.Get()) != 0) {
+        const int error = errno;
+        failed_ = true;
+        file_ = FileDescriptor();
+        throw MessageError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path_, SystemReason(error)));
+    }
     if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) !=
         0) {
         const int error = errno;
@@ -50,10 +59,23 @@ void RunLogFile::Finish(const QString& name) {
     }
     // The lines after the end report (the workbook's) follow in the renamed file.
     path_ = target;
+    if (FlushFolderOf(target) != 0)
+        failed_ = true;
+}
+
+QString RunLogFile::Flush() {
+    if (!file_.IsOpen() || failed_)
+        return {};
+    if (::fdatasync(file_.Get()) != 0)
+        return Fail(SystemReason(errno));
+    return {};
 }
 
 void RunLogFile::Close() {
-    if (file_.IsOpen() && file_.Close() != 0)
+    if (!file_.IsOpen())
+        return;
+    const bool flushed = ::fdatasync(file_.Get()) == 0;
+    if (file_.Close() != 0 || !flushed)
         failed_ = true;
 }
 

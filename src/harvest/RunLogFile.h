@@ -24,11 +24,15 @@ public:
     QString Begin(const QString& directory, std::uint32_t tickCount);
     // Appends one line of the file (it holds no line break). Does nothing outside a run.
     QString Append(const QString& line);
+    // Puts the lines written so far on the disk (fdatasync): at every pair's end, so that a power
+    // cut loses no more of the log than of the table. Gives the failure's message like Append.
+    QString Flush();
     // Gives the file the name directory + name, replacing a file of that name; the lines that
     // follow the end report (the workbook's) still go into it until Close. Throws MessageError
     // when that fails or when the file failed earlier (already said then).
     void Finish(const QString& name);
-    // The run's last line is written: later lines stay out of the file.
+    // The run's last line is written: later lines stay out of the file, those before are put on
+    // the disk.
     void Close();
 
     // Whether the file of the latest run could not be written, at any point.

@@ -2,6 +2,7 @@
 
 #include "base/MessageError.h"
 #include "base/WriteAll.h"
+#include "workbook/WholeWorkbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,12 +271,13 @@ QString RunRecordName(const QString& tableName) {
 bool RunHistory::AwaitsWorkbook(const QString& directory) const {
     if (!Finished())
         return false;
-    if (workbookMade)
-        return !*workbookMade;
+    if (workbookMade == false)
+        return true;
+    // A workbook that is missing, empty or cut off is made again, whatever the record says.
     QString workbook = tableName;
     if (workbook.endsWith(QLatin1String(".tab")))
         workbook.chop(4);
-    return !QFileInfo::exists(directory + workbook + QStringLiteral(".xlsx"));
+    return !IsWholeWorkbook(directory + workbook + QStringLiteral(".xlsx"));
 }
 
 RunHistory ReadRunRecord(const QString& path) {

@@ -50,6 +50,10 @@ void HarvestRun::HarvestPair(qsizetype i, qsizetype j, int onlyPage) {
         // houses where they belong rather than after the rows written since.
         const bool lostBefore =
             rewrite_ == nullptr && record_->History().lostPages.contains({i, j, pageIndex});
+        // The rows of the pages before on the disk before the next is asked for: a power cut
+        // costs at most the page under way, whose rows the continuation finds or asks again.
+        if (rewrite_ == nullptr)
+            FlushTable();
         const QString asked = std::exchange(start.answer, QString());
         const PageAnswer loaded = lostBefore ? PageAnswer{{}, true}
                                   : asked.isEmpty()

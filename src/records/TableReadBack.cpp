@@ -46,6 +46,15 @@ QString RowHouseTypeCode(QByteArrayView row) {
     return start < 0 ? QString() : QString::fromUtf8(link.sliced(start + kTypeKey.size()));
 }
 
+bool TableLacksHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return !file.exists();
+    const QByteArray header = HeaderLine();
+    const QByteArray start = file.read(header.size());
+    return start.size() < header.size() && header.startsWith(start);
+}
+
 TableContents ReadTableBack(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -20,6 +20,10 @@ struct TableContents {
 // house link.
 TableContents ReadTableBack(const QString& path);
 
+// Whether the table has not a whole line yet: missing, or its bytes only a beginning of the
+// header line (a power cut before the header reached the disk). Such a table has no row to keep.
+bool TableLacksHeader(const QString& path);
+
 // The house guid of one row's text (without its line end): the passport link of column 1 holds
 // "houseGuid=<guid>&houseTypeCode=<code>". Empty when the link is not there.
 QString RowHouseGuid(QByteArrayView row);

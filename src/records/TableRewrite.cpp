@@ -1,5 +1,7 @@
 #include "records/TableRewrite.h"
 
+#include "base/DurableSteps.h"
+#include "base/MessageError.h"
 #include "records/RecordsError.h"
 #include "records/TableRowText.h"
 
@@ -52,4 +54,8 @@ void TableRewrite::Commit() {
     // a whole file.
     if (!new_.flush() || !new_.commit())
         CannotWrite(path_, new_.errorString());
+    // The commit put the new table's bytes on the disk before its rename; the folder keeps the
+    // new name before the record counts on it.
+    if (const int error = FlushFolderOf(path_); error != 0)
+        CannotWrite(path_, SystemReason(error));
 }

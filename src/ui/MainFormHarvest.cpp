@@ -233,7 +233,12 @@ void MainForm::ShowHouseProgress(int maximum, int position) {
 }
 
 void MainForm::ShowStageProgress(int maximum, int position) {
-    relay_.Run([&] { Show(StagesProgressBar, MakeProgressView(maximum, position)); });
+    relay_.Run([&] {
+        Show(StagesProgressBar, MakeProgressView(maximum, position));
+        // A pair has ended (or the run's walk): its lines go to the disk with its rows.
+        if (const QString failure = logFile_.Flush(); !failure.isEmpty())
+            LogStamped(QStringLiteral("Ошибка: ") + failure);
+    });
 }
 
 void MainForm::PauseAfterError(Scraper& worker, const QString& result) {

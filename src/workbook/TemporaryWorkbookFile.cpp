@@ -1,5 +1,6 @@
 #include "workbook/TemporaryWorkbookFile.h"
 
+#include "base/DurableSteps.h"
 #include "base/FileDescriptor.h"
 #include "base/MessageError.h"
 
@@ -46,13 +47,20 @@ TemporaryWorkbookFile::~TemporaryWorkbookFile() {
 }
 
 void TemporaryWorkbookFile::Commit() {
-    if (std::rename(QFile::encodeName(path_).constData(),
-                    QFile::encodeName(finalPath_).constData()) != 0) {
-        const int error = errno;
+    const auto fail = [this](int error) {
         throw MessageError(
             QStringLiteral("Cannot save file \"%1\". %2").arg(finalPath_, SystemReason(error)));
-    }
+    };
+    // The bytes on the disk before the name points at them: a power cut must not leave an empty
+    // or cut-off workbook under the final name.
+    if (const int error = FlushFileData(path_); error != 0)
+        fail(error);
+    if (std::rename(QFile::encodeName(path_).constData(),
+                    QFile::encodeName(finalPath_).constData()) != 0)
+        fail(errno);
     committed_ = true;
+    if (const int error = FlushFolderOf(finalPath_); error != 0)
+        fail(error);
 }
 
 void RemoveTemporaryWorkbooks(const QString& finalPath) {

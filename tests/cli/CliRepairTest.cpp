@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <fcntl.h>
@@ -326,6 +327,9 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
     recordBytes.truncate(recordBytes.lastIndexOf("\npair ") + 1);
     const QByteArray tableBytes = ReadBytes(base.Path() + table);
     ASSERT_EQ(tableBytes.count("\r\n"), 7);
+    const QByteArray finishedRecord = ReadBytes(base.Path() + record);
+    const QByteArray workbookBytes = ReadBytes(base.Path() + QStringLiteral("/data2000.xlsx"));
+    ASSERT_GT(workbookBytes.size(), 1000);
 
     const auto editRecord = [&](int line, const QByteArray& text) {
         return [=](const QString& folder) {
@@ -337,6 +341,24 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
             QList<QByteArray> lines = tableBytes.split('\n');
             lines[line] = change(lines[line]);
             WriteBytes(folder + table, lines.join('\n'));
+        };
+    };
+    // A power cut after the record's tag and job reached the disk, before the table's header.
+    const auto headerLost = [&](qsizetype headerBytes) {
+        return [=](const QString& folder) {
+            const QList<QByteArray> lines = recordBytes.split('\n');
+            WriteBytes(folder + record, lines.first(2).join('\n') + '\n');
+            if (headerBytes < 0)
+                QFile::remove(folder + table);
+            else
+                WriteBytes(folder + table, tableBytes.left(headerBytes));
+        };
+    };
+    // A finished run whose workbook line is on the disk but whose workbook is not whole.
+    const auto workbookLost = [&](qsizetype workbookSize) {
+        return [=](const QString& folder) {
+            WriteBytes(folder + record, finishedRecord);
+            WriteBytes(folder + QStringLiteral("/data2000.xlsx"), workbookBytes.left(workbookSize));
         };
     };
     const auto keepRows = [&](int rows) {
@@ -372,6 +394,16 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
              WriteBytes(folder + record, lines.first(2).join('\n') + '\n');
          },
          "строк в таблице 6, пропускаем завершённых пар 0 из 2", 0, 4},
+        {"a record without its table", headerLost(-1),
+         "строк в таблице 0, пропускаем завершённых пар 0 из 2", 0, 1},
+        {"a record beside an empty table", headerLost(0),
+         "строк в таблице 0, пропускаем завершённых пар 0 из 2", 0, 1},
+        {"a record beside a header cut off", headerLost(100),
+         "строк в таблице 0, пропускаем завершённых пар 0 из 2", 0, 1},
+        {"a workbook line with an empty workbook", workbookLost(0),
+         "пропускаем завершённых пар 2 из 2", 0, 0},
+        {"a workbook line with a workbook cut off", workbookLost(workbookBytes.size() / 2),
+         "пропускаем завершённых пар 2 из 2", 0, 0},
         {"a table shorter than the record says", keepRows(1),
          "в таблице 1 строка, а по записи после последней завершённой пары их 2: таблица короче, "
          "чем её записала эта выгрузка, и продолжить её нельзя; начните новую выгрузку"},
@@ -465,8 +497,12 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
             // The other portal's links differ: the houses of the rows are compared.
             EXPECT_EQ(Guids(after), Guids(tableBytes));
             EXPECT_TRUE(after.startsWith(tableBefore.left(tableBefore.lastIndexOf('\n') + 1)));
+            // A header lost with the table is no house.
             EXPECT_EQ(CountKind(asked.Log(), before, "map"),
-                      tableBytes.count('\n') - tableBefore.count('\n'));
+                      tableBytes.count('\n') - std::max<qsizetype>(tableBefore.count('\n'), 1));
+            EXPECT_FALSE(ReadRunRecord(folder.Path() + record)
+                             .AwaitsWorkbook(folder.Path() + QLatin1Char('/')))
+                << "the workbook made whole";
             EXPECT_LE(SearchesBeforeFirstHouse(asked.Log(), before), c.searchesBeforeHouse);
             EXPECT_TRUE(ReadRunRecord(folder.Path() + record).Finished()) << "read back whole";
             if (tableBefore.count('\n') == tableBytes.count('\n')) {

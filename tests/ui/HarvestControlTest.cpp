@@ -10,6 +10,7 @@
 #include "harvest/LogFile.h"
 #include "harvest/LogLine.h"
 #include "harvest/Scraper.h"
+#include "workbook/WholeWorkbook.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -499,6 +500,8 @@ TEST_F(HarvestControlTest, TheHeadlessCommandWritesTheWindowsTableForTheSameChoi
 }
 
 TEST_F(HarvestControlTest, AStoppedRunIsContinuedOnStartAndEndsInTheUninterruptedTable) {
+    // The workbook made: a finished run without one is offered again to make it.
+    convert_ = true;
     Open(QString::fromLatin1(kSlowMaps));
     Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
     Start();
@@ -631,6 +634,37 @@ TEST_F(HarvestControlTest, AnUnfinishedRunIsOfferedAtStartUpAndContinuedWithItsS
     const QByteArray whole = RunHeadless(out.path(), codes).table;
     ASSERT_EQ(whole.count("\r\n"), 9);
     EXPECT_TRUE(whole == TableBytes(table));
+}
+
+// A finished run whose workbook a power cut left cut off, though its record says it was made: the
+// window offers the run at start-up and makes the workbook again from the table.
+TEST_F(HarvestControlTest, AWorkbookCutOffAfterItsRecordLineIsOfferedAtStartUpAndMadeAgain) {
+    convert_ = true;
+    Open();
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    const QString workbook = Files("data*.xlsx").value(0);
+    ASSERT_FALSE(workbook.isEmpty());
+    ASSERT_TRUE(IsWholeWorkbook(folder_.Path() + workbook));
+    form_.reset();
+    {
+        QFile file(folder_.Path() + workbook);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
+    const std::size_t asked = services_.questions.size();
+
+    services_.answers = {true};
+    Show();
+    ASSERT_TRUE(WaitUntil([&] { return form_->CurrentWorker() != nullptr; }));
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(services_.questions.size(), asked + 1);
+    EXPECT_TRUE(services_.questions.back().text.startsWith(Str("Найдена незавершённая выгрузка")))
+        << services_.questions.back().text.toStdString();
+    EXPECT_EQ(Files("data*.xlsx"), QStringList{workbook});
+    EXPECT_TRUE(IsWholeWorkbook(folder_.Path() + workbook));
+    EXPECT_TRUE(services_.errors.empty());
 }
 
 } // namespace
