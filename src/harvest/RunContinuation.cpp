@@ -112,7 +112,17 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
     // A workbook that a kill left half-made is made again at the end of this run.
     RemoveTemporaryWorkbooks(table_->WorkbookPath());
     auto contents = std::make_unique<TableContents>(ReadTableBack(table_->TablePath()));
-    CheckTable(table_->TablePath(), history, *contents);
+    try {
+        CheckTable(table_->TablePath(), history, *contents);
+    } catch (const MessageError&) {
+        // A repair killed before its new table took the old one's place: the old table is
+        // still the run's, with what the record said of it before.
+        const RunHistory* before = record_->HistoryBeforeRewrite();
+        if (before == nullptr)
+            throw;
+        CheckTable(table_->TablePath(), *before, *contents);
+        record_->UndoRewrite();
+    }
     tableRows_ = qint64(contents->rowEnds.size());
 
     // A house recorded incomplete whose row a kill kept from the table is visited again.
@@ -123,7 +133,7 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
 
     if (repair) {
         repairedEnd_ = contents->wholeLinesEnd;
-        inTable_ = inTable;
+        tableGuids_ = contents->guids;
         return;
     }
     worker_.WaitWhileHeld();

@@ -48,8 +48,7 @@ void HarvestRun::HarvestPair(qsizetype i, qsizetype j, int onlyPage) {
         intervalMs_ = IntervalMs(window_.IntervalSeconds());
         // A continuation leaves a page lost before the stop to the repair, which puts its
         // houses where they belong rather than after the rows written since.
-        const bool lostBefore =
-            rewrite_ == nullptr && record_->History().lostPages.contains({i, j, pageIndex});
+        const bool lostBefore = record_->History().lostPages.contains({i, j, pageIndex});
         const QString asked = std::exchange(start.answer, QString());
         const PageAnswer loaded = lostBefore ? PageAnswer{{}, true}
                                   : asked.isEmpty()
@@ -102,10 +101,7 @@ void HarvestRun::HarvestPair(qsizetype i, qsizetype j, int onlyPage) {
 
 void HarvestRun::LosePage(const LostPage& page) {
     worker_.WaitWhileHeld();
-    if (rewrite_ != nullptr)
-        lostInRepair_.insert(page, tableRows_);
-    else
-        record_->PageLost(page, tableRows_);
+    record_->PageLost(page, tableRows_);
 }
 
 HarvestRun::PageAnswer HarvestRun::LoadPage(int& pageIndex, int pageSize, const QString& cityCode,
