@@ -160,6 +160,8 @@ struct OutageCase {
     // the order of the listing that has it.
     enum { kNotMoved, kGoneBeforeRepair, kNewAtRepair } moved = kNotMoved;
     int movedHouse = 1;
+    // After it, the repair killed while making its workbook: the run is continued into one.
+    bool workbookKilled = false;
 };
 
 TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
@@ -173,7 +175,15 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
     const char* houseIncomplete = "Домов с неполными данными: 1";
     const OutageCase cases[] = {
         // Its neighbours, pages 1 and 3, show that the listing around it is the run's.
-        {"page 2 of 3", pagesOf3, {Outage("search", 2, 21)}, pageLost, {}, {3, 3, 3, 3}},
+        {"page 2 of 3",
+         pagesOf3,
+         {Outage("search", 2, 21)},
+         pageLost,
+         {},
+         {3, 3, 3, 3},
+         OutageCase::kNotMoved,
+         1,
+         true},
         // A house before the lost page gone from the listing: the pair is paged again, and the
         // house that moved from page 2 to page 1 gets its row; the gone one keeps its own.
         {"page 2 of 3, a house of page 1 gone before the repair",
@@ -351,20 +361,30 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
         }
         // The other portal's links differ: the houses of the rows are compared.
         EXPECT_EQ(Guids(ReadBytes(table)), Guids(expected));
+        if (o.workbookKilled) {
+            const QByteArray bytes = ReadBytes(record);
+            ASSERT_TRUE(bytes.endsWith("\nworkbook\n"));
+            WriteBytes(record, bytes.chopped(9));
+            EXPECT_EQ(takeUp("--resume").exitStatus, 0);
+            EXPECT_TRUE(ReadBytes(record).endsWith("\nworkbook\n"));
+        }
     }
 }
 
 struct DamageCase {
     DamageCase(const char* name, std::function<void(const QString&)> damage, const char* message,
-               int exitStatus = 1, int searchesBeforeHouse = 0, QStringList hidden = {})
+               int exitStatus = 1, int searchesBeforeHouse = 0, QStringList hidden = {},
+               bool reordered = false)
         : name(name), damage(std::move(damage)), message(message), exitStatus(exitStatus),
-          searchesBeforeHouse(searchesBeforeHouse), hidden(std::move(hidden)) {}
+          searchesBeforeHouse(searchesBeforeHouse), hidden(std::move(hidden)),
+          reordered(reordered) {}
     const char* name;
     std::function<void(const QString& folder)> damage;
     const char* message; // a part of what the command says
     int exitStatus;      // 0: continued into the uninterrupted run's table
     int searchesBeforeHouse;
     QStringList hidden; // houses the portal no longer lists when the run is continued
+    bool reordered;     // rows not in the listing's order: every house once, in any order
 };
 
 // Search pages asked after `from` before the first house request (all of them when none came).
@@ -448,6 +468,19 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
          0,
          3,
          {secondOfPair}},
+        // The stop page begins with the table's last row, but its next house is already
+        // written further up: the listing moved, and the pair is paged anew.
+        {"a later house of the stop page written before the stop",
+         [&](const QString& folder) {
+             QList<QByteArray> lines = tableBytes.split('\n').first(6);
+             lines[4] = tableBytes.split('\n')[6];
+             WriteBytes(folder + table, lines.join('\n') + '\n');
+         },
+         "Список домов изменился после остановки: страница 2",
+         0,
+         2,
+         {},
+         true},
         {"a record one pair line behind its table",
          [&](const QString& folder) {
              const QList<QByteArray> lines = recordBytes.split('\n');
@@ -541,11 +574,16 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
         if (c.exitStatus == 0) {
             // Every house missing from the table asked for once, every house in it once only.
             const QByteArray after = ReadBytes(folder.Path() + table);
-            if (c.hidden.isEmpty()) {
+            if (c.hidden.isEmpty() && !c.reordered) {
                 EXPECT_TRUE(after == tableBytes) << "the uninterrupted run's table";
             }
             // The other portal's links differ: the houses of the rows are compared.
-            EXPECT_EQ(Guids(after), Guids(tableBytes));
+            QStringList houses = Guids(after), expected = Guids(tableBytes);
+            if (c.reordered) {
+                houses.sort();
+                expected.sort();
+            }
+            EXPECT_EQ(houses, expected);
             EXPECT_TRUE(after.startsWith(tableBefore.left(tableBefore.lastIndexOf('\n') + 1)));
             EXPECT_EQ(CountKind(asked.Log(), before, "map"),
                       tableBytes.count('\n') - tableBefore.count('\n'));
