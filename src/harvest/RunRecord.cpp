@@ -52,8 +52,9 @@ QJsonArray Entries(const QStringList& names, const QStringList& codes) {
     return entries;
 }
 
-QByteArray JobLine(const QString& tableName, const RunJob& job) {
+QByteArray JobLine(const QString& tableName, const RunJob& job, const QDateTime& started) {
     const QJsonObject object{{QStringLiteral("table"), tableName},
+                             {QStringLiteral("started"), started.toString(Qt::ISODateWithMs)},
                              {QStringLiteral("regionCode"), job.regionCode},
                              {QStringLiteral("regionName"), job.regionName},
                              {QStringLiteral("cities"), Entries(job.cityNames, job.cityCodes)},
@@ -111,6 +112,8 @@ std::optional<RunHistory> ReadJob(QByteArrayView line) {
         flag("savePassports", job.savePassports);
     if (!whole || history.tableName.isEmpty() || history.tableName.contains(QLatin1Char('/')))
         return std::nullopt;
+    history.started = QDateTime::fromString(object.value(QStringLiteral("started")).toString(),
+                                            Qt::ISODateWithMs);
     return history;
 }
 
@@ -335,7 +338,8 @@ std::unique_ptr<RunRecord> RunRecord::Create(const QString& path, const QString&
         std::unique_ptr<RunRecord> record(new RunRecord(path, std::move(file)));
         record->history_.tableName = tableName;
         record->history_.job = job;
-        record->Append(kTag + '\n' + JobLine(tableName, job));
+        record->history_.started = QDateTime::currentDateTimeUtc();
+        record->Append(kTag + '\n' + JobLine(tableName, job, record->history_.started));
         return record;
     } catch (const MessageError&) {
         // A record without its job would stand in the way of every later resume in the folder.

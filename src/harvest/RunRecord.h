@@ -3,6 +3,7 @@
 #include "base/FileDescriptor.h"
 #include "base/MessageError.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -53,6 +54,8 @@ struct LostPage {
 struct RunHistory {
     QString tableName;
     RunJob job;
+    // When the run began (UTC); invalid in a record kept by a version that did not say.
+    QDateTime started;
     QSet<qint64> pairsDone;
     qint64 rowsAtPairEnd = 0;
     qint64 bytesAtPairEnd = 0; // 0: no pair finished yet

@@ -9,13 +9,14 @@
 #include "desktop/DesktopBuses.h"
 #include "harvest/LogFile.h"
 #include "harvest/LogLine.h"
+#include "harvest/RunRecord.h"
 #include "harvest/Scraper.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QLocale>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,14 +53,17 @@ protected:
     }
     // A new window over the same folder, shown.
     void Show() {
-        MainForm::Setup setup{folder_.Path(), &clock_, &services_,
+        MainForm::Setup setup{folder_.Path(),
+                              &clock_,
+                              &services_,
                               [this](Scraper& worker) {
                                   jobs_.push_back({worker.CitiesNamesList, worker.CitiesCodesList,
                                                    worker.StreetsNamesList, worker.StreetsCodesList,
                                                    worker.RegionCode, worker.RegionName});
                                   worker.ConvertsWorkbook = convert_;
                               },
-                              documents_, paneLines_};
+                              documents_,
+                              paneLines_};
         setup.desktop = desktop_;
         form_ = std::make_unique<MainForm>(setup);
         form_->show();
@@ -360,15 +364,37 @@ TEST_F(HarvestControlTest, AFinishedRunOffersToCompareWithTheRegionsEarlierFinis
     services_.answers = {true};
     Start();
     ASSERT_TRUE(WaitForEnd());
+    // Both runs named with the dates they began.
+    const auto began = [&](const QString& table) {
+        const QDateTime started =
+            ReadRunRecord(folder_.Path() + RunRecordName(table)).started.toLocalTime();
+        return QLocale::system().toString(started, QLocale::ShortFormat);
+    };
+    const QString second = Files("data*.tab").value(1);
     ASSERT_EQ(services_.questions.size(), 1u);
     EXPECT_EQ(services_.questions[0].text,
-              QStringLiteral("Сравнить с выгрузкой %1 от %2?")
-                  .arg(earlier,
-                       QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)));
+              QStringLiteral("Сравнить выгрузку %1 от %2 с выгрузкой %3 от %4?")
+                  .arg(second, began(second), earlier, began(earlier)));
     ASSERT_EQ(services_.opened.size(), 3);
     EXPECT_EQ(services_.opened[2],
               folder_.Path() + QStringLiteral("сравнение-data1000-data2000.xlsx"));
     EXPECT_TRUE(QFile::exists(services_.opened[2]));
+
+    // The first run's record changed last (as a repair leaves it): the third run is still
+    // compared with the second, which began after the first.
+    QFile first(folder_.Path() + RunRecordName(earlier));
+    ASSERT_TRUE(first.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(first.setFileTime(QDateTime::currentDateTime().addSecs(3600),
+                                  QFileDevice::FileModificationTime));
+    first.close();
+    clock_.Advance(1000);
+    services_.answers = {true};
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(services_.questions.size(), 2u);
+    EXPECT_TRUE(services_.questions[1].text.endsWith(
+        QStringLiteral(" с выгрузкой %1 от %2?").arg(second, began(second))))
+        << services_.questions[1].text.toStdString();
 }
 
 TEST_F(HarvestControlTest, ClosingDuringARunEndsItAtOnceWithTheTableWholeAndNoWorkbook) {
