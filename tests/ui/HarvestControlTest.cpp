@@ -578,11 +578,15 @@ TEST_F(HarvestControlTest, AnotherJobsStoppedRunIsNotOffered) {
 }
 
 // The sleep inhibitor follows the run: taken at START, let go at pause, taken again at resume,
-// let go at the end and on stop. A run of more than a minute ends with a notice of its figures.
+// held while the workbook is made, let go at the end (of a short run too) and on stop. A run of
+// more than a minute ends with a notice of what it reached: no workbook that was not made.
 TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd) {
     const PrivateBus bus;
     const DesktopBuses buses = DesktopBuses::At(bus.Address(), bus.Address());
     desktop_ = &buses;
+    convert_ = true;
+    int locksWhileOpening = -1;
+    services_.onOpen = [&](const QString&) { locksWhileOpening = bus.Locks(); };
     Open(QString::fromUtf8(kSlowMaps));
     Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(5); // minutes on the fake clock
     const auto locksBecome = [&](int locks) {
@@ -603,6 +607,7 @@ TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd)
                                                 "с неполными данными 0. Книга: ") +
                                             workbook};
     })) << bus.Notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(locksWhileOpening, 1) << "awake until the workbook is made";
     clock_.Advance(1000);
     Start();
     EXPECT_TRUE(locksBecome(1));
@@ -610,6 +615,26 @@ TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd)
     EXPECT_TRUE(locksBecome(0));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(bus.Requests().size(), 3);
+
+    // A workbook that cannot take its name: the run is announced as failed, without it.
+    clock_.Advance(1000);
+    ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral("data%1.xlsx").arg(clock_.TickCount())));
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(locksBecome(0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return bus.Notices().size() == 2 &&
+               bus.Notices()[1] == Str("Выгрузка прервана ошибкой|В таблицу записано 8 домов, "
+                                       "с неполными данными 0.");
+    })) << bus.Notices().join(QLatin1Char('\n')).toStdString();
+
+    // A run shorter than a minute: no notice, and the machine may sleep again.
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
+    clock_.Advance(1000);
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(locksBecome(0));
+    EXPECT_EQ(bus.Notices().size(), 2);
 }
 
 // A window started over an unfinished run of three cities offers it at once; Yes shows the three
