@@ -6,8 +6,10 @@
 #include "harvest/RunRecord.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <array>
 #include <csignal>
 #include <fcntl.h>
@@ -153,7 +155,7 @@ struct OutageCase {
     // Before the repair that fills every gap: the record's last pair line taken back and the run
     // continued, a repair under a file-size limit, repairs that leave gaps, or a repair whose
     // new table a kill kept from taking the old one's place.
-    enum { kNothing, kContinued, kWriteFails, kTwoRepairs, kTableNotRenamed } before;
+    enum { kNothing, kContinued, kWriteFails, kTwoRepairs, kTableNotRenamed, kStopped } before;
     std::array<int, 4> requests; // search, map, passport and card requests of the last repair
     // A listing that moved between the run and the repair: this sample house listed by the
     // portal of the run only, or of the repair only; the table then has every house once, in
@@ -213,6 +215,17 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
          {Outage("search", 2, 21)},
          pageLost,
          OutageCase::kTableNotRenamed,
+         {3, 3, 3, 3}},
+        // Stopped (Ctrl-C) while the lost page's first house is asked for: the page stays lost
+        // where it belongs, none of its houses inserted.
+        {"a stopped repair",
+         pagesOf3,
+         {Outage("search", 2, 21), QJsonObject{{QStringLiteral("endpoint"), QStringLiteral("map")},
+                                               {QStringLiteral("requests"), QJsonArray{6}},
+                                               {QStringLiteral("fault"), QStringLiteral("delay")},
+                                               {QStringLiteral("seconds"), 1}}},
+         pageLost,
+         OutageCase::kStopped,
          {3, 3, 3, 3}},
         // Its houses are on the first pair too: each pair has its own rows.
         {"page 2 of a second pair of the same city",
@@ -323,6 +336,21 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
             EXPECT_TRUE(ReadBytes(list) == before[2]);
         }
 
+        if (o.before == OutageCase::kStopped) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(QStringLiteral(HX_CLI_PATH),
+                          {QStringLiteral("--repair"), QStringLiteral("--out"), faulty.Path(),
+                           QStringLiteral("--interval"), QStringLiteral("0")});
+            const QDeadlineTimer deadline(60000);
+            while (portal.Count(QStringLiteral("map")) < 6 && !deadline.hasExpired() &&
+                   process.state() != QProcess::NotRunning)
+                process.waitForFinished(10);
+            ::kill(pid_t(process.processId()), SIGINT);
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 130);
+            EXPECT_TRUE(ReadRunRecord(record).lostPages.contains({0, 0, 2}));
+        }
         if (o.before == OutageCase::kTableNotRenamed) {
             const QByteArray oldTable = ReadBytes(table);
             EXPECT_EQ(takeUp("--repair").exitStatus, 0);
