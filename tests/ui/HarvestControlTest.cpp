@@ -637,6 +637,41 @@ TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd)
     EXPECT_EQ(bus.Notices().size(), 2);
 }
 
+// A repair taken up at start-up announces the rows its table holds, not only those it inserted.
+TEST_F(HarvestControlTest, ARepairIsAnnouncedWithTheRowsOfItsTable) {
+    const PrivateBus bus;
+    const DesktopBuses buses = DesktopBuses::At(bus.Address(), bus.Address());
+    desktop_ = &buses;
+    convert_ = true;
+    QStringList blankPages; // search page 2 answered blank twenty times: lost
+    for (int n = 2; n <= 21; ++n)
+        blankPages.append(QString::number(n));
+    Open(QStringLiteral(R"({"endpoint": "search", "requests": [%1], "fault": "whitespace_body"})")
+             .arg(blankPages.join(QLatin1Char(','))));
+    Control<QSpinBox>(*form_, "elementsPerPageSpinEdit")->setValue(3);
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(5); // minutes on the fake clock
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(Rows().size(), 5);
+    const QString workbook =
+        Files("data*.tab").value(0).replace(QStringLiteral(".tab"), QStringLiteral(".xlsx"));
+    ASSERT_TRUE(WaitUntil([&] { return bus.Notices().size() == 1; }));
+
+    form_.reset();
+    services_.answers = {true};
+    Show();
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(10); // before the offer is made
+    ASSERT_TRUE(WaitUntil([&] { return form_->CurrentWorker() != nullptr; }));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Rows().size(), 8);
+    EXPECT_TRUE(WaitUntil([&] {
+        return bus.Notices().size() == 2 &&
+               bus.Notices()[1] == Str("Выгрузка завершена|В таблицу записано 8 домов, с "
+                                       "неполными данными 0. Книга: ") +
+                                       workbook;
+    })) << bus.Notices().join(QLatin1Char('\n')).toStdString();
+}
+
 // A window started over an unfinished run of three cities offers it at once; Yes shows the three
 // cities in the list and continues the run into the table of an uninterrupted run.
 TEST_F(HarvestControlTest, AnUnfinishedRunIsOfferedAtStartUpAndContinuedWithItsSelection) {
