@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
@@ -473,10 +474,11 @@ TEST_F(HarvestControlTest, ARunFromAnUnwritableProgramFolderWritesIntoTheDocumen
 TEST_F(HarvestControlTest, ADocumentsFolderThatIsNotThereYetIsMadeAndWrittenInto) {
     TemporaryFolder home;
     documents_ = home.Path() + QStringLiteral("/Documents");
-    Open();
-    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
     {
         const UnwritableFolder locked(folder_.Path());
+        Open();
+        EXPECT_FALSE(QFileInfo::exists(documents_)) << "looking for earlier runs makes nothing";
+        Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
         Start();
         ASSERT_TRUE(WaitForEnd());
     }
