@@ -112,16 +112,19 @@ void HarvestRun::PlanPairRepair(PairRepair& pair, const QStringList& guids, qint
             break;
     }
     // The pair's rows: every page before its first lost one is whole; after its last lost one,
-    // the rows of houses it still lists, each once, up to the next pair's lost pages.
+    // the rows of houses it still lists, each once, up to the next pair's lost pages. A lost
+    // first page ended the pair's paging: it has no rows, whatever houses follow.
     const LostGroup& first = pair.groups.front();
     pair.first = std::max<qint64>(first.row - qint64(first.pages.front() - 1) * pageSize, 0);
+    pair.end = pair.groups.back().row;
+    pair.plan = PairRepair::kRepaged;
+    if (first.pages.front() == 1)
+        return;
     QSet<QString> listed;
     for (const JsonValue& house : pair.listing)
         listed.insert(HouseGuid(&house));
-    QSet<QString> seen(guids.begin() + pair.first, guids.begin() + pair.groups.back().row);
-    pair.end = pair.groups.back().row;
+    QSet<QString> seen(guids.begin() + pair.first, guids.begin() + pair.end);
     while (pair.end < std::min<qint64>(limit, guids.size()) && listed.contains(guids[pair.end]) &&
            !seen.contains(guids[pair.end]))
         seen.insert(guids[pair.end++]);
-    pair.plan = PairRepair::kRepaged;
 }

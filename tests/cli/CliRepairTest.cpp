@@ -227,6 +227,13 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
          pageLost,
          OutageCase::kStopped,
          {3, 3, 3, 3}},
+        // The second pair's rows are the same houses: none of them is taken for the first's.
+        {"page 1 of the first of two pairs of the same city",
+         {all, c, city(0), c, city(0)},
+         {Outage("search", 1, 20)},
+         pageLost,
+         {},
+         {1, 4, 4, 4}},
         // Its houses are on the first pair too: each pair has its own rows.
         {"page 2 of a second pair of the same city",
          {all, c, city(0), c, city(0), QStringLiteral("--page-size"), QStringLiteral("2")},
