@@ -3,14 +3,16 @@
 #include "base/MessageError.h"
 #include "compare/TableComparison.h"
 #include "harvest/RunRecord.h"
-#include "ui/BusyCursor.h"
 #include "ui/MainForm.h"
 #include "ui/WindowServices.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProgressBar>
+#include <QThread>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -58,14 +60,45 @@ void MainForm::OfferComparison(const QString& workbookPath) {
         question += QStringLiteral("\nВнимание: ") + note + QLatin1Char('.');
     if (!services_->AskYesNo(this, windowTitle(), question))
         return;
+    if (comparison_)
+        return; // one comparison at a time
     const QString older = folder + earlier->history.tableName;
-    const QString comparison = DefaultComparisonPath(older, folder + tableName);
-    try {
-        const BusyCursor busy;
-        CompareTables(older, folder + tableName, comparison,
-                      note.isEmpty() ? QStringList() : QStringList{note});
-    } catch (const MessageError& failure) {
-        LogStamped(QStringLiteral("Ошибка: ") + failure.message());
+    const QString newer = folder + tableName;
+    const QString comparison = DefaultComparisonPath(older, newer);
+    const QStringList notes = note.isEmpty() ? QStringList() : QStringList{note};
+    // Seconds at 100,000 rows: the window stays usable, the bar busy.
+    barMaximum_ = ProgressBar->maximum();
+    barValue_ = ProgressBar->value();
+    ProgressBar->setRange(0, 0);
+    auto failure = std::make_shared<QString>();
+    QThread* thread = QThread::create([older, newer, comparison, notes, failure] {
+        try {
+            CompareTables(older, newer, comparison, notes);
+        } catch (const MessageError& error) {
+            *failure = error.message();
+        } catch (const std::exception& error) {
+            *failure = QString::fromUtf8(error.what());
+        }
+    });
+    comparison_ = thread;
+    connect(thread, &QThread::finished, this, [this, thread, comparison, failure] {
+        thread->wait(); // its result is read after it
+        thread->deleteLater();
+        ComparisonMade(comparison, *failure);
+    });
+    thread->start();
+}
+
+void MainForm::ComparisonMade(const QString& comparison, const QString& failure) {
+    // A run started meanwhile shows its own progress.
+    if (CurrentWorker() == nullptr) {
+        ProgressBar->setRange(0, barMaximum_);
+        ProgressBar->setValue(barValue_);
+    }
+    if (closing_)
+        return;
+    if (!failure.isEmpty()) {
+        LogStamped(QStringLiteral("Ошибка: ") + failure);
         return;
     }
     LogStamped(QStringLiteral("Открываем файл сравнения ") + comparison);

@@ -196,6 +196,8 @@ MainForm::~MainForm() {
             QCoreApplication::processEvents();
         delete worker.data();
     }
+    if (comparison_)
+        comparison_->wait(); // the workbook is left whole
 }
 
 void MainForm::AddLogLine(const QString& message) {

@@ -376,7 +376,8 @@ TEST_F(HarvestControlTest, AFinishedRunOffersToCompareWithTheRegionsEarlierFinis
     EXPECT_EQ(services_.questions[0].text,
               QStringLiteral("Сравнить выгрузку %1 от %2 с выгрузкой %3 от %4?")
                   .arg(second, began(second), earlier, began(earlier)));
-    ASSERT_EQ(services_.opened.size(), 3);
+    // Made on a thread of its own, the window free meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return services_.opened.size() == 3; }));
     EXPECT_EQ(services_.opened[2],
               folder_.Path() + QStringLiteral("сравнение-data1000-data2000.xlsx"));
     EXPECT_TRUE(QFile::exists(services_.opened[2]));
