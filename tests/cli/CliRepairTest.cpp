@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <array>
 #include <csignal>
 #include <fcntl.h>
@@ -526,6 +527,17 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
          "в таблице 1 строка, а по записи после последней завершённой пары их 2: таблица короче, "
          "чем её записала эта выгрузка, и продолжить её нельзя; начните новую выгрузку"},
         {"a record of the first version", editRecord(0, "house-export-run 1"),
+         "строк в таблице 6, пропускаем завершённых пар 1 из 2\n", 0, 1},
+        {"a record of the second version, without its start time",
+         [&](const QString& folder) {
+             QList<QByteArray> lines = recordBytes.split('\n');
+             lines[0] = "house-export-run 2";
+             lines[1] = QString::fromUtf8(lines[1])
+                            .remove(QRegularExpression(QStringLiteral("\"started\":\"[^\"]*\",")))
+                            .toUtf8();
+             ASSERT_FALSE(lines[1].contains("started"));
+             WriteBytes(folder + record, lines.join('\n'));
+         },
          "строк в таблице 6, пропускаем завершённых пар 1 из 2\n", 0, 1},
         {"a last record line cut off",
          [&](const QString& folder) { WriteBytes(folder + record, recordBytes + "pair 1 0 7"); },
