@@ -203,8 +203,10 @@ void HarvestRun::RepairTable() {
         if (pairs.empty() || pairs.back().i != lost.i || pairs.back().j != lost.j)
             pairs.push_back({lost.i, lost.j, {}, PairRepair::kUnasked, 0, 0, {}});
         auto& groups = pairs.back().groups;
-        if (groups.empty() || groups.back().row != page.value())
-            groups.push_back({page.value(), {}, {}});
+        // A row past the table's end (an edited record) means its end.
+        const qint64 row = std::min<qint64>(page.value(), tableGuids_.size());
+        if (groups.empty() || groups.back().row != row)
+            groups.push_back({row, {}, {}});
         groups.back().pages.append(lost.page);
     }
     for (PairRepair& pair : pairs)
