@@ -278,6 +278,13 @@ int TakeUp(const CliOptions& given, const CliContext& context) {
                        resume ? QStringLiteral("незавершённой") : QStringLiteral("завершённой")));
         return kExitFailed;
     }
+    if (resume && taken != nullptr && !Fits(taken->history, folder, true) &&
+        !taken->history.Complete()) {
+        Print(context.err, QStringLiteral("house-export-cli: выгрузка %1 уже завершена; "
+                                          "недостающие в ней данные догружает --repair")
+                               .arg(taken->history.tableName));
+        return kExitFailed;
+    }
     if (!resume && fitting.size() > 1)
         Print(context.out, QStringLiteral("Догрузка нужна выгрузкам %1; догружаем %2, другую "
                                           "можно назвать через --run")

@@ -54,8 +54,7 @@ void TerminalWindow::ShowRunState(bool cursorHourGlass) {
         return;
     }
     running_ = false;
-    if (inhibitor != nullptr)
-        inhibitor->Release();
+    // The lock stays until the command ends: the workbook is still to be made.
     EndReport(
         clock_.TickCount(), [this](const QString& message) { Append(message); }, logFile_);
 }

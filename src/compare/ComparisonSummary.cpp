@@ -59,6 +59,8 @@ void WriteSummary(WorkbookWriter& writer, std::size_t sheet, const ComparisonSum
         .End();
     Table(lines, QStringLiteral("Старая"), summary.oldTable);
     Table(lines, QStringLiteral("Новая"), summary.newTable);
+    for (const QString& note : summary.notes)
+        lines.Text(note).End();
     lines.End();
 
     const ComparisonCounts& counts = summary.counts;

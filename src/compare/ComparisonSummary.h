@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstddef>
 
@@ -24,6 +25,7 @@ struct ComparisonSummary {
     TableFacts newTable;
     ComparisonCounts counts;
     std::array<qint64, TableColumnCount> columnChanges{}; // changed houses per column
+    QStringList notes;                                    // one line each, below the tables
 };
 
 // Fills the sheet "Сводка": both tables, the counts, and every column with the number of houses

@@ -70,7 +70,7 @@ TableFacts FactsOf(const HouseIndex& index) {
 } // namespace
 
 ComparisonCounts CompareTables(const QString& oldPath, const QString& newPath,
-                               const QString& workbookPath) {
+                               const QString& workbookPath, const QStringList& notes) {
     ColumnWidths widths;
     HouseIndex oldIndex = IndexTable(oldPath);
     // The new table's rows guessed from the old one's bytes per row, a little more.
@@ -81,6 +81,7 @@ ComparisonCounts CompareTables(const QString& oldPath, const QString& newPath,
     ComparisonSummary summary;
     summary.oldTable = FactsOf(oldIndex);
     summary.newTable = FactsOf(newIndex);
+    summary.notes = notes;
     const Differences differences = Match(oldIndex, newIndex);
 
     TemporaryWorkbookFile file(workbookPath);
@@ -119,6 +120,15 @@ ComparisonCounts CompareTables(const QString& oldPath, const QString& newPath,
     }
     file.Commit();
     return summary.counts;
+}
+
+QString LostPagesNote(const QString& tableName, qint64 lostPages) {
+    if (lostPages <= 0)
+        return {};
+    return QStringLiteral("в выгрузке %1 не загружено страниц поиска: %2; дома с них показаны как "
+                          "исчезнувшие")
+        .arg(tableName)
+        .arg(lostPages);
 }
 
 QString DefaultComparisonPath(const QString& oldPath, const QString& newPath) {

@@ -164,10 +164,6 @@ void HarvestRun::EndRun(bool tableOpened) {
     worker_.Made.rows = tableRows_;
     worker_.Made.incomplete = record_ ? record_->History().incomplete.size() : 0;
     worker_.Made.lostPages = record_ ? record_->History().lostPages.size() : 0;
-    worker_.Made.workbookPath = table_ ? table_->WorkbookPath() : QString();
-    // A run started during the conversion may take the record up.
-    if (record_)
-        record_->Unlock();
     try {
         worker_.WaitWhileHeld();
         worker_.CursorHourGlass = false;
@@ -195,6 +191,8 @@ void HarvestRun::EndRun(bool tableOpened) {
         worker_.failed_ = true;
         return;
     }
+    if (worker_.ConvertsWorkbook)
+        worker_.Made.workbookPath = table_->WorkbookPath();
     // The run's last step is taken (a run that makes no workbook has none to take).
     try {
         record_->WorkbookMade();

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,8 +78,7 @@ private:
     // Clears pageIndex after a 404.
     PageAnswer LoadPage(int& pageIndex, int pageSize, const QString& cityCode,
                         const QString& streetCode);
-    // Records a lost page at the table's row count: at once in a run, with the new table in a
-    // repair.
+    // Records a lost page at the table's row count.
     void LosePage(const LostPage& page);
     void VisitHouse(const JsonValue& item);
     // The answers of one house's requests among `parts` (HousePart) that the options allow,
@@ -112,12 +112,45 @@ private:
     // Asks again for the lost pages and the missing parts of the incomplete houses, inserts
     // and replaces their rows (TableRepair.cpp).
     void RepairTable();
-    // Lost pages with the row before which their houses belong, in table order.
-    using LostPagesInOrder = std::vector<std::pair<qint64, LostPage>>;
-    // Inserts the houses of the lost pages from `next` on that belong before old row `row`
-    // (every page left: -1); after a stop, only records where each page now belongs.
-    void InsertLostPages(const LostPagesInOrder& lost, std::size_t& next, qint64 row,
-                         bool& stopped);
+    // The lost pages of one pair, grouped by the old row before which they belong, and what the
+    // portal's listing says of them now (LostPagePlan.cpp).
+    struct LostGroup {
+        qint64 row = 0;
+        QList<int> pages;
+        std::vector<JsonValue> houses; // when the listing around them is the one the run saw
+    };
+    struct PairRepair {
+        qint64 i = 0;
+        qint64 j = 0;
+        std::vector<LostGroup> groups; // in table order
+        enum { kUnasked, kKept, kRepaged } plan = kUnasked;
+        // Repaged: the pair's old rows [first, end) and the pair's whole listing now.
+        qint64 first = 0;
+        qint64 end = 0;
+        std::vector<JsonValue> listing;
+    };
+    // Asks the portal for the pages of the pair's lost pages and their neighbours; the whole
+    // pair when the neighbours are not the rows the run wrote; its rows end by `limit` (the next
+    // pair's lost pages). A stop leaves it unasked.
+    void PlanPairRepair(PairRepair& pair, const QStringList& guids, qint64 limit);
+    // One search page of a pair: its houses and total, or none when it was not had.
+    struct ListedPage {
+        std::int64_t total = 0;
+        std::vector<JsonValue> houses;
+    };
+    std::optional<ListedPage> AskPage(const PairRepair& pair, int page);
+    // A new house row for a repair, with its missing parts noted in `missing`.
+    QByteArray FreshRow(const JsonValue& item, QMap<QString, int>& missing);
+    // An old row as a repair writes it: mended when its house was incomplete.
+    QByteArray RepairedRowText(const QByteArray& row);
+    // Writes the old rows [from, pair.end) of a repaged pair in the order of its listing now,
+    // the houses it lacks inserted; unchanged, its pages still lost, after a stop.
+    void WriteRepagedPair(const PairRepair& pair, qint64 from);
+    // Writes a kept group's houses; after a stop, records its pages lost here instead.
+    void WriteLostGroup(const PairRepair& pair, const LostGroup& group);
+    void KeepLost(const PairRepair& pair, const LostGroup& group);
+    // A rewrite whose table could not take the old one's place is taken back out of the record.
+    void UndoRecordedRewrite();
 
     void Log(const QString& message);
     // The line of a request about to be sent; a stop that released a held worker ends the run
@@ -142,13 +175,19 @@ private:
     std::uint32_t intervalMs_ = 0;
     bool savePassports_ = true; // off when the passport folder could not be made
     std::unique_ptr<RunRecord> record_;
-    // A repair: the table's end when read back, its houses, the new table while it is written,
-    // and what is recorded once it has taken the old one's place.
+    // A repair: the table's end when read back, its houses in order, the new table while it is
+    // written, what is recorded once it is whole, and whether a stop was seen.
     qint64 repairedEnd_ = 0;
-    QSet<QString> inTable_;
+    QStringList tableGuids_;
     TableRewrite* rewrite_ = nullptr;
     QMap<LostPage, qint64> lostInRepair_;
     QMap<QString, int> missingInRepair_;
+    struct Fetched {
+        QStringList fresh;
+        int answered = 0;
+    };
+    QHash<QString, Fetched> fetched_; // every row of a house gets the same new columns
+    bool repairStopped_ = false;
     // Rows written after the record's last finished pair, each sparing one visit of its house.
     // Kept past the first pair: a record that fell behind its table leaves rows of later pairs.
     QHash<QString, int> writtenInPair_;

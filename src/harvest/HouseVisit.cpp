@@ -11,7 +11,6 @@
 #include "records/OutputTable.h"
 #include "records/PassportFiles.h"
 #include "records/RecordsError.h"
-#include "records/TableRewrite.h"
 
 #include <limits>
 
@@ -30,23 +29,12 @@ void HarvestRun::VisitHouse(const JsonValue& item) {
     // the houses it sees begin for the pace, and this one costs no time.
     if (SkipsWrittenHouse(guid))
         return;
-    // A repair inserts only the houses that the table lacks.
-    if (rewrite_ != nullptr && inTable_.contains(guid))
-        return;
     ShowHouseProgress();
     HouseAnswers answers;
     FetchHouse(guid, HouseCardUrl(HouseTypeCode(&item), guid),
                kCoordinatesPart | kPassportPart | kCardPart, answers);
     const QStringList row = BuildHouseRow(item, answers.map, answers.passport, answers.card);
     worker_.WaitWhileHeld();
-    if (rewrite_ != nullptr) {
-        if (answers.missing != 0)
-            missingInRepair_[guid] |= answers.missing;
-        rewrite_->WriteRow(row);
-        inTable_.insert(guid);
-        ++tableRows_;
-        return;
-    }
     // Recorded before the row: a kill between them leaves a house without row, which the
     // continuation drops from the list and visits again.
     if (answers.missing != 0)

@@ -140,7 +140,17 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
         contents->headerEnd = contents->wholeLinesEnd = table_->Size();
     } else {
         *contents = ReadTableBack(table_->TablePath());
-        CheckTable(table_->TablePath(), history, *contents);
+        try {
+            CheckTable(table_->TablePath(), history, *contents);
+        } catch (const MessageError&) {
+            // A repair killed before its new table took the old one's place: the old table is
+            // still the run's, with what the record said of it before.
+            const RunHistory* before = record_->HistoryBeforeRewrite();
+            if (before == nullptr)
+                throw;
+            CheckTable(table_->TablePath(), *before, *contents);
+            record_->UndoRewrite();
+        }
     }
     tableRows_ = qint64(contents->rowEnds.size());
 
@@ -152,7 +162,7 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
 
     if (repair) {
         repairedEnd_ = contents->wholeLinesEnd;
-        inTable_ = inTable;
+        tableGuids_ = contents->guids;
         return;
     }
     worker_.WaitWhileHeld();

@@ -20,10 +20,11 @@
 
 namespace {
 
-// Version 2 added the lost pages and the rewritten table; a version 1 record has neither and is
-// read as it is, its tag raised to 2 once the record is taken up (same length, so in place).
-const QByteArray kTag = "house-export-run 2";
-const QByteArray kFirstTag = "house-export-run 1";
+// Version 2 added the lost pages and the rewritten table, version 3 the rewrite block (below).
+// An older record has neither and is read as it is, its tag raised to 3 once the record is taken
+// up (same length, so in place).
+const QByteArray kTag = "house-export-run 3";
+const QByteArray kOlderTags[] = {"house-export-run 1", "house-export-run 2"};
 constexpr QByteArrayView kTagStart = "house-export-run ";
 
 struct PartName {
@@ -36,6 +37,9 @@ constexpr PartName kParts[] = {{kCoordinatesPart, "coordinates", u"коорди�
                                {kCardPart, "card", u"карточка"}};
 
 const QByteArray kWorkbookLine = "workbook";
+// A repair's changes are written between this line and its "table" line, all before its new
+// table is renamed into place: a kill leaves either table beside a record that knows both.
+const QByteArray kRewriteLine = "rewrite";
 
 [[noreturn]] void Refuse(const QString& path, const QString& reason) {
     throw MessageError(QStringLiteral("Файл \"%1\" не подходит: %2").arg(path, reason));
@@ -49,8 +53,9 @@ QJsonArray Entries(const QStringList& names, const QStringList& codes) {
     return entries;
 }
 
-QByteArray JobLine(const QString& tableName, const RunJob& job) {
+QByteArray JobLine(const QString& tableName, const RunJob& job, const QDateTime& started) {
     const QJsonObject object{{QStringLiteral("table"), tableName},
+                             {QStringLiteral("started"), started.toString(Qt::ISODateWithMs)},
                              {QStringLiteral("regionCode"), job.regionCode},
                              {QStringLiteral("regionName"), job.regionName},
                              {QStringLiteral("cities"), Entries(job.cityNames, job.cityCodes)},
@@ -108,6 +113,8 @@ std::optional<RunHistory> ReadJob(QByteArrayView line) {
         flag("savePassports", job.savePassports);
     if (!whole || history.tableName.isEmpty() || history.tableName.contains(QLatin1Char('/')))
         return std::nullopt;
+    history.started = QDateTime::fromString(object.value(QStringLiteral("started")).toString(),
+                                            Qt::ISODateWithMs);
     return history;
 }
 
@@ -204,16 +211,25 @@ bool ApplyEvent(QByteArrayView line, RunHistory& history) {
     return false;
 }
 
-// The history of a record's bytes and the end of its last whole line.
-RunHistory ParseRecord(const QString& path, const QByteArray& bytes, qint64& wholeLinesEnd) {
+// The history of a record's bytes and the end of its last whole line. A rewrite block cut short
+// is dropped (its table was never renamed into place); a whole one at the record's end is kept
+// with the history before it, for a table that the kill left unrenamed.
+RunHistory ParseRecord(const QString& path, const QByteArray& bytes, qint64& wholeLinesEnd,
+                       std::optional<RewriteUndo>* undo = nullptr) {
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast(); // after the last line end: a line cut short, or nothing
-    for (QByteArray& line : lines)
+    QList<qint64> starts;
+    qint64 offset = 0;
+    for (QByteArray& line : lines) {
+        starts.append(offset);
+        offset += line.size() + 1;
         if (line.endsWith('\r'))
             line.chop(1);
+    }
     if (lines.isEmpty() || !lines[0].startsWith(kTagStart))
         Refuse(path, QStringLiteral("это не запись выгрузки"));
-    if (lines[0] != kTag && lines[0] != kFirstTag)
+    if (lines[0] != kTag &&
+        std::find(std::begin(kOlderTags), std::end(kOlderTags), lines[0]) == std::end(kOlderTags))
         Refuse(path, QStringLiteral("запись сделана другой версией программы (%1)")
                          .arg(QString::fromUtf8(lines[0])));
     if (lines.size() < 2)
@@ -223,10 +239,30 @@ RunHistory ParseRecord(const QString& path, const QByteArray& bytes, qint64& who
         Refuse(path, QStringLiteral("задание в записи повреждено"));
     if (RunRecordName(history->tableName) != QFileInfo(path).fileName())
         Refuse(path, QStringLiteral("запись называет чужую таблицу %1").arg(history->tableName));
-    for (qsizetype k = 2; k < lines.size(); ++k)
+    std::optional<RewriteUndo> block;
+    bool blockOpen = false;
+    wholeLinesEnd = offset;
+    for (qsizetype k = 2; k < lines.size(); ++k) {
+        if (lines[k] == kRewriteLine) {
+            block = RewriteUndo{starts[k], *history};
+            blockOpen = true;
+            if (history->workbookMade)
+                history->workbookMade = false;
+            continue;
+        }
+        if (!blockOpen)
+            block.reset(); // a line after a whole block: its table was renamed into place
         if (!ApplyEvent(lines[k], *history))
             Refuse(path, QStringLiteral("строка %1 повреждена").arg(k + 1));
-    wholeLinesEnd = bytes.lastIndexOf('\n') + 1;
+        if (blockOpen && lines[k].startsWith("table "))
+            blockOpen = false;
+    }
+    if (blockOpen) {
+        wholeLinesEnd = block->recordEnd;
+        return block->history;
+    }
+    if (undo)
+        *undo = std::move(block);
     return *history;
 }
 
@@ -282,7 +318,13 @@ bool RunHistory::AwaitsWorkbook(const QString& directory) const {
 
 RunHistory ReadRunRecord(const QString& path) {
     qint64 end = 0;
-    return ParseRecord(path, ReadAll(path), end);
+    std::optional<RewriteUndo> undo;
+    RunHistory history = ParseRecord(path, ReadAll(path), end, &undo);
+    // A kill between a repair's record and its rename leaves the old table, told by its size.
+    if (undo && QFileInfo(QFileInfo(path).dir().filePath(history.tableName)).size() !=
+                    history.bytesAtPairEnd)
+        return std::move(undo->history);
+    return history;
 }
 
 RunRecord::RunRecord(QString path, FileDescriptor file)
@@ -298,7 +340,8 @@ std::unique_ptr<RunRecord> RunRecord::Create(const QString& path, const QString&
         std::unique_ptr<RunRecord> record(new RunRecord(path, std::move(file)));
         record->history_.tableName = tableName;
         record->history_.job = job;
-        record->Append(kTag + '\n' + JobLine(tableName, job));
+        record->history_.started = QDateTime::currentDateTimeUtc();
+        record->Append(kTag + '\n' + JobLine(tableName, job, record->history_.started));
         return record;
     } catch (const MessageError&) {
         // A record without its job would stand in the way of every later resume in the folder.
@@ -311,17 +354,20 @@ std::unique_ptr<RunRecord> RunRecord::Take(const QString& path) {
     FileDescriptor file = Locked(path, O_RDWR);
     qint64 end = 0;
     const QByteArray bytes = ReadAll(path);
-    RunHistory history = ParseRecord(path, bytes, end);
+    std::optional<RewriteUndo> undo;
+    RunHistory history = ParseRecord(path, bytes, end, &undo);
     if (::ftruncate(file.Get(), end) != 0 || ::lseek(file.Get(), end, SEEK_SET) != end)
         Refuse(path, SystemReason(errno));
     // Lines of this version may follow: an older program must not read them as its own.
-    if ((bytes.startsWith(QByteArray(kFirstTag + '\n')) ||
-         bytes.startsWith(QByteArray(kFirstTag + "\r\n"))) &&
-        ::pwrite(file.Get(), kTag.constData(), std::size_t(kTag.size()), 0) != kTag.size())
-        Refuse(path, SystemReason(errno));
+    for (const QByteArray& older : kOlderTags)
+        if ((bytes.startsWith(QByteArray(older + '\n')) ||
+             bytes.startsWith(QByteArray(older + "\r\n"))) &&
+            ::pwrite(file.Get(), kTag.constData(), std::size_t(kTag.size()), 0) != kTag.size())
+            Refuse(path, SystemReason(errno));
     std::unique_ptr<RunRecord> record(new RunRecord(path, std::move(file)));
     record->history_ = std::move(history);
     record->size_ = end;
+    record->undo_ = std::move(undo);
     return record;
 }
 
@@ -358,7 +404,14 @@ void RunRecord::PageFound(const LostPage& page) {
     history_.lostPages.remove(page);
 }
 
+void RunRecord::BeginRewrite() {
+    undo_ = RewriteUndo{size_, history_};
+    rewriting_ = true;
+    Append(kRewriteLine + '\n');
+}
+
 void RunRecord::TableRewritten(qint64 rows, qint64 bytes) {
+    rewriting_ = false;
     Append("table " + QByteArray::number(rows) + ' ' + QByteArray::number(bytes) + '\n');
     history_.rowsAtPairEnd = rows;
     history_.bytesAtPairEnd = bytes;
@@ -369,15 +422,21 @@ void RunRecord::Repaired(const QString& guid) {
     history_.incomplete.remove(guid);
 }
 
-void RunRecord::Unlock() {
-    ::flock(file_.Get(), LOCK_UN);
+void RunRecord::UndoRewrite() {
+    if (!undo_)
+        return;
+    if (::ftruncate(file_.Get(), undo_->recordEnd) != 0 ||
+        ::lseek(file_.Get(), undo_->recordEnd, SEEK_SET) != undo_->recordEnd ||
+        ::fdatasync(file_.Get()) != 0)
+        throw RecordWriteFailed(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path_, SystemReason(errno)));
+    size_ = undo_->recordEnd;
+    history_ = std::move(undo_->history);
+    undo_.reset();
+    rewriting_ = false;
 }
 
 void RunRecord::WorkbookMade() {
-    struct stat status {};
-    if (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(file_.Get(), &status) != 0 ||
-        status.st_size != size_)
-        return;
     Append(kWorkbookLine + '\n');
     history_.workbookMade = true;
 }
@@ -392,6 +451,8 @@ void RunRecord::Append(const QByteArray& line) {
         throw RecordWriteFailed(
             QStringLiteral("Cannot write file \"%1\". %2").arg(path_, SystemReason(error)));
     size_ += line.size();
+    if (!rewriting_ && !line.startsWith("table "))
+        undo_.reset(); // the rewrite's table is in place: nothing to undo any more
     if (history_.workbookMade)
         history_.workbookMade = false;
 }

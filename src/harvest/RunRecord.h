@@ -3,6 +3,7 @@
 #include "base/FileDescriptor.h"
 #include "base/MessageError.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -53,6 +54,8 @@ struct LostPage {
 struct RunHistory {
     QString tableName;
     RunJob job;
+    // When the run began (UTC); invalid in a record kept by a version that did not say.
+    QDateTime started;
     QSet<qint64> pairsDone;
     qint64 rowsAtPairEnd = 0;
     qint64 bytesAtPairEnd = 0; // 0: no pair finished yet
@@ -78,6 +81,12 @@ struct RunHistory {
     }
 };
 
+// A rewrite block at a record's end: where it begins and the history before it.
+struct RewriteUndo {
+    qint64 recordEnd = 0;
+    RunHistory history;
+};
+
 // "data123.run" beside "data123.tab".
 QString RunRecordName(const QString& tableName);
 
@@ -101,8 +110,8 @@ struct RecordWriteFailed : MessageError {
 // version, the job as one JSON line, then one line per event, each written with one write()
 // including its line end and flushed to the disk (fdatasync) before the run goes on, so that a
 // kill leaves whole lines and a power cut none that the table has not caught up with. The record
-// is locked (flock) for as long as this object lives: a second process cannot continue or
-// repair the same run.
+// is locked (flock) for as long as this object lives, workbook included: a second process
+// cannot continue or repair the same run, nor take it up while its workbook is made.
 class RunRecord {
 public:
     // A new run's record: the tag and the job. Fails when another process holds the file.
@@ -127,13 +136,18 @@ public:
     void PageLost(const LostPage& page, qint64 rows);
     // A lost page's houses are in the table now.
     void PageFound(const LostPage& page);
+    // A repair's changes follow, ended by TableRewritten, all written before its new table is
+    // renamed into place.
+    void BeginRewrite();
     // A repair rewrote the table: its rows and bytes now.
     void TableRewritten(qint64 rows, qint64 bytes);
-    // Lets another process take the record while this run makes its workbook.
-    void Unlock();
-    // The workbook is made from the table: recorded unless another process took the record
-    // meanwhile (it is then that run's to say). Fails with a MessageError when the line cannot
-    // be written.
+    // The history before the latest rewrite block, while nothing has followed the block: the
+    // state of a table that was never renamed into place.
+    const RunHistory* HistoryBeforeRewrite() const { return undo_ ? &undo_->history : nullptr; }
+    // Takes the latest rewrite block back out of the record.
+    void UndoRewrite();
+    // The workbook is made from the table. Fails with a MessageError when the line cannot be
+    // written.
     void WorkbookMade();
 
 private:
@@ -144,6 +158,8 @@ private:
     FileDescriptor file_;
     RunHistory history_;
     qint64 size_ = 0; // the bytes this object has seen written
+    std::optional<RewriteUndo> undo_;
+    bool rewriting_ = false;
 };
 
 // A record found in a folder with its history.

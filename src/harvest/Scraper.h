@@ -75,8 +75,9 @@ public:
     // workbook made when it makes one. Read once the run has ended.
     bool Completed() const { return completed_.load(); }
 
-    // What the run made, filled before its end report: the rows of its table, the houses left
-    // incomplete, the search pages lost and the workbook its table becomes.
+    // What the run made, filled as it was reached: before the end report the rows of its table
+    // (all of them, after a repair), the houses left incomplete and the search pages lost; the
+    // workbook once it is made. Read once the run has ended.
     struct Outcome {
         qint64 rows = 0;
         qint64 incomplete = 0;

@@ -48,8 +48,7 @@ void HarvestRun::HarvestPair(qsizetype i, qsizetype j, int onlyPage) {
         intervalMs_ = IntervalMs(window_.IntervalSeconds());
         // A continuation leaves a page lost before the stop to the repair, which puts its
         // houses where they belong rather than after the rows written since.
-        const bool lostBefore =
-            rewrite_ == nullptr && record_->History().lostPages.contains({i, j, pageIndex});
+        const bool lostBefore = record_->History().lostPages.contains({i, j, pageIndex});
         // The rows of the pages before on the disk before the next is asked for: a power cut
         // costs at most the page under way, whose rows the continuation finds or asks again.
         if (rewrite_ == nullptr)
@@ -106,10 +105,7 @@ void HarvestRun::HarvestPair(qsizetype i, qsizetype j, int onlyPage) {
 
 void HarvestRun::LosePage(const LostPage& page) {
     worker_.WaitWhileHeld();
-    if (rewrite_ != nullptr)
-        lostInRepair_.insert(page, tableRows_);
-    else
-        record_->PageLost(page, tableRows_);
+    record_->PageLost(page, tableRows_);
 }
 
 HarvestRun::PageAnswer HarvestRun::LoadPage(int& pageIndex, int pageSize, const QString& cityCode,

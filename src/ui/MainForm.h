@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -131,8 +132,10 @@ private:
     // The desktop notice and the call for attention, once the worker of a long run is gone.
     void AnnounceEnd();
     // After a finished run's workbook is opened: its comparison with the latest earlier finished
-    // run of the same region in its folder is offered, made and opened.
+    // run of the same region in its folder is offered, made (on a thread of its own, the house
+    // progress bar busy meanwhile) and opened.
     void OfferComparison(const QString& workbookPath);
+    void ComparisonMade(const QString& comparison, const QString& failure);
 
     void EnableRunControls(bool enabled);
     void WorkerGone();
@@ -190,6 +193,10 @@ private:
     // Every worker that still exists, the current one included: a worker of an earlier run may
     // still be converting its table, and the program must not end under it.
     QList<QPointer<Scraper>> workers_;
+    // The comparison being made, waited for when the window goes.
+    QPointer<QThread> comparison_;
+    int barMaximum_ = 0; // the house progress bar's before the comparison
+    int barValue_ = 0;
     bool closing_ = false;
     // The log file of the run between its start and end report.
     RunLogFile logFile_;

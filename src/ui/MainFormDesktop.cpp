@@ -58,7 +58,9 @@ void MainForm::NoteRunStart() {
 }
 
 void MainForm::NoteRunEnd(const Scraper* worker) {
-    KeepAwake(false);
+    // A run started during this one's workbook keeps the machine awake for itself.
+    if (CurrentWorker() == nullptr)
+        KeepAwake(false);
     if (worker == nullptr || clock_->TickCount() - runStartTick_ <= kNoticeAfterMs)
         return;
     endSummary_ = EndSummary(*worker);

@@ -91,7 +91,11 @@ void MainForm::StartButtonClick() {
     worker->RegionCode = RegionComboBox->currentData().toString();
     worker->RegionName = RegionComboBox->currentText();
     OfferEarlierRun(*worker);
-    connect(worker, &QThread::finished, this, [this] { WorkerGone(); });
+    // The run's end is announced once its last step, the workbook, is over.
+    connect(worker, &QThread::finished, this, [this, ended = QPointer<Scraper>(worker)] {
+        NoteRunEnd(ended.data());
+        WorkerGone();
+    });
     connect(
         worker, &QObject::destroyed, this, [this] { WorkerGone(); }, Qt::QueuedConnection);
     if (prepareWorker_)
@@ -192,6 +196,8 @@ MainForm::~MainForm() {
             QCoreApplication::processEvents();
         delete worker.data();
     }
+    if (comparison_)
+        comparison_->wait(); // the workbook is left whole
 }
 
 void MainForm::AddLogLine(const QString& message) {
@@ -210,7 +216,6 @@ void MainForm::ShowRunState(bool cursorHourGlass) {
             NoteRunStart();
             return;
         }
-        NoteRunEnd(worker_.data());
         try {
             EndReport(
                 clock_->TickCount(), [this](const QString& message) { LogStamped(message); },

@@ -138,7 +138,7 @@ void SelectEntries(QListWidget* list, const QStringList& names, const QStringLis
 } // namespace
 
 void MainForm::OfferUnfinishedRun() {
-    const QString directory = RunFilesDirectory(programDirectory_, documentsDirectory_);
+    const QString directory = RunFilesDirectory(programDirectory_, documentsDirectory_, false);
     for (const FoundRecord& found : RunRecordsIn(directory)) {
         if (!found.history.NeedsAttention(directory))
             continue;

@@ -12,11 +12,13 @@ bool CanMakeFileIn(const QString& directory) {
 
 } // namespace
 
-QString RunFilesDirectory(const QString& programDirectory, const QString& documentsDirectory) {
+QString RunFilesDirectory(const QString& programDirectory, const QString& documentsDirectory,
+                          bool make) {
     if (CanMakeFileIn(programDirectory))
         return programDirectory;
     const QString directory = QDir(documentsDirectory).filePath(QStringLiteral("house-export"));
     // A folder that cannot be made shows itself when the run's table cannot be created.
-    QDir().mkpath(directory);
+    if (make)
+        QDir().mkpath(directory);
     return directory + QLatin1Char('/');
 }

@@ -4,7 +4,10 @@
 #include "ComparisonReadBack.h"
 #include "SimulatedPortal.h"
 #include "compare/TableComparison.h"
+#include "harvest/RunRecord.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QSet>
@@ -101,6 +104,20 @@ TEST(CliCompareTest, TheWorkbookListsExactlyWhatTheFakePortalsRevisionChanged) {
                            {QStringLiteral("Исчезнувшие"), removed},
                            {QStringLiteral("Изменённые"), changed},
                            {QStringLiteral("Без изменений"), 300 - removed - changed}}));
+
+    // A new run that lost a search page: its houses are listed as gone, and it is said so.
+    const QFileInfo newInfo(newTable);
+    QFile record(newInfo.dir().filePath(RunRecordName(newInfo.fileName())));
+    ASSERT_TRUE(record.open(QIODevice::Append));
+    record.write("lost 0 0 2 0\n");
+    record.close();
+    const QString note = u"в выгрузке %1 не загружено страниц поиска: 1; дома с них показаны как "
+                         u"исчезнувшие"_s.arg(newInfo.fileName());
+    const InProcessRun warned =
+        RunInProcess({QStringLiteral("--compare"), oldTable, newTable}, clock);
+    ASSERT_EQ(warned.exitStatus, 0) << warned.err.toStdString();
+    EXPECT_TRUE(warned.err.contains(note)) << warned.err.toStdString();
+    EXPECT_EQ(ReadComparison(workbook)[u"notes"_s].toArray(), QJsonArray({note}));
 }
 
 struct BadInput {

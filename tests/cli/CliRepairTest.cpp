@@ -6,8 +6,11 @@
 #include "harvest/RunRecord.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -126,6 +129,15 @@ TEST(CliRepairTest, RepairAsksOnlyForTheFailedPartsAndGivesTheFaultFreeTable) {
         << "nothing left to repair is no failure";
 }
 
+// The house of every row of a table's bytes.
+QStringList Guids(const QByteArray& table) {
+    QStringList guids;
+    for (const QByteArray& line : table.split('\n').mid(1))
+        if (!line.isEmpty())
+            guids.append(RowGuid(QString::fromUtf8(line)));
+    return guids;
+}
+
 // Requests from..to of one kind answered 500.
 QJsonObject Outage(const char* endpoint, int from, int to) {
     QJsonArray numbers;
@@ -143,9 +155,17 @@ struct OutageCase {
     QJsonArray rules;
     const char* endLine; // what the run says at its end
     // Before the repair that fills every gap: the record's last pair line taken back and the run
-    // continued, a repair under a file-size limit, or repairs that leave gaps.
-    enum { kNothing, kContinued, kWriteFails, kTwoRepairs } before;
+    // continued, a repair under a file-size limit, repairs that leave gaps, or a repair whose
+    // new table a kill kept from taking the old one's place.
+    enum { kNothing, kContinued, kWriteFails, kTwoRepairs, kTableNotRenamed, kStopped } before;
     std::array<int, 4> requests; // search, map, passport and card requests of the last repair
+    // A listing that moved between the run and the repair: this sample house listed by the
+    // portal of the run only, or of the repair only; the table then has every house once, in
+    // the order of the listing that has it.
+    enum { kNotMoved, kGoneBeforeRepair, kNewAtRepair } moved = kNotMoved;
+    int movedHouse = 1;
+    // After it, the repair killed while making its workbook: the run is continued into one.
+    bool workbookKilled = false;
 };
 
 TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
@@ -158,14 +178,78 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
     const char* pageLost = "Страниц поиска не загружено: 1";
     const char* houseIncomplete = "Домов с неполными данными: 1";
     const OutageCase cases[] = {
-        {"page 2 of 3", pagesOf3, {Outage("search", 2, 21)}, pageLost, {}, {1, 3, 3, 3}},
+        // Its neighbours, pages 1 and 3, show that the listing around it is the run's.
+        {"page 2 of 3",
+         pagesOf3,
+         {Outage("search", 2, 21)},
+         pageLost,
+         {},
+         {3, 3, 3, 3},
+         OutageCase::kNotMoved,
+         1,
+         true},
+        // A house before the lost page gone from the listing: the pair is paged again, and the
+        // house that moved from page 2 to page 1 gets its row; the gone one keeps its own.
+        {"page 2 of 3, a house of page 1 gone before the repair",
+         pagesOf3,
+         {Outage("search", 2, 21)},
+         pageLost,
+         {},
+         {4, 3, 3, 3},
+         OutageCase::kGoneBeforeRepair},
+        // A house added before the lost page pushes one from page 2 to page 3.
+        {"page 2 of 3, a house added to page 1 before the repair",
+         pagesOf3,
+         {Outage("search", 2, 21)},
+         pageLost,
+         {},
+         {4, 4, 4, 4},
+         OutageCase::kNewAtRepair},
+        // The first repair cannot check the page's neighbours: the page stays lost where it was.
+        {"a page lost again in a repair",
+         pagesOf3,
+         {Outage("search", 2, 21), Outage("search", 24, 43)},
+         pageLost,
+         OutageCase::kTwoRepairs,
+         {3, 3, 3, 3}},
+        {"a repair killed before its table took the old one's place",
+         pagesOf3,
+         {Outage("search", 2, 21)},
+         pageLost,
+         OutageCase::kTableNotRenamed,
+         {3, 3, 3, 3}},
+        // Stopped (Ctrl-C) while the lost page's first house is asked for: the page stays lost
+        // where it belongs, none of its houses inserted.
+        {"a stopped repair",
+         pagesOf3,
+         {Outage("search", 2, 21), QJsonObject{{QStringLiteral("endpoint"), QStringLiteral("map")},
+                                               {QStringLiteral("requests"), QJsonArray{6}},
+                                               {QStringLiteral("fault"), QStringLiteral("delay")},
+                                               {QStringLiteral("seconds"), 1}}},
+         pageLost,
+         OutageCase::kStopped,
+         {3, 3, 3, 3}},
+        // The second pair's rows are the same houses: none of them is taken for the first's.
+        {"page 1 of the first of two pairs of the same city",
+         {all, c, city(0), c, city(0)},
+         {Outage("search", 1, 20)},
+         pageLost,
+         {},
+         {1, 4, 4, 4}},
+        // Its houses are on the first pair too: each pair has its own rows.
+        {"page 2 of a second pair of the same city",
+         {all, c, city(0), c, city(0), QStringLiteral("--page-size"), QStringLiteral("2")},
+         {Outage("search", 4, 23)},
+         pageLost,
+         {},
+         {2, 2, 2, 2}},
         // The continuation leaves the lost page to the repair: it belongs before page 3's rows.
         {"page 2 of 3, the run continued",
          pagesOf3,
          {Outage("search", 2, 21)},
          pageLost,
          OutageCase::kContinued,
-         {1, 3, 3, 3}},
+         {3, 3, 3, 3}},
         {"page 1 of the first pair",
          {all, c, city(0), c, city(1)},
          {Outage("search", 1, 20)},
@@ -177,7 +261,7 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
          {Outage("search", 2, 21)},
          pageLost,
          OutageCase::kWriteFails,
-         {1, 3, 3, 3}},
+         {3, 3, 3, 3}},
         // The first repair inserts the first pair before the third's rows, loses the second again.
         {"repairs one after another",
          {all, c, city(0), c, city(1), c, city(2)},
@@ -199,10 +283,15 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
          {},
          {0, 1, 0, 1}},
     };
+    const QJsonArray samples = Small().value(QStringLiteral("sample_houses")).toArray();
     for (const OutageCase& o : cases) {
         SCOPED_TRACE(o.name);
-        SimulatedPortal portal(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("rules"), o.rules}}).toJson()));
+        const QStringList hide{QStringLiteral("--hide"),
+                               samples[o.movedHouse][QStringLiteral("guid")].toString()};
+        SimulatedPortal portal(
+            QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("rules"), o.rules}}).toJson()),
+            o.moved == OutageCase::kNewAtRepair ? hide : QStringList());
         TemporaryFolder faulty, clean;
         FakeClock clock(1000);
         const QString table = faulty.Path() + QStringLiteral("/data1000.tab");
@@ -220,7 +309,15 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
         const InProcessRun faultyRun = run(faulty.Path());
         EXPECT_EQ(faultyRun.exitStatus, 3) << faultyRun.err.toStdString();
         EXPECT_TRUE(
-            faultyRun.out.contains(QStringLiteral(": %1\n").arg(QString::fromUtf8(o.endLine))));
+            faultyRun.out.contains(QStringLiteral(": %1\n").arg(QString::fromUtf8(o.endLine))))
+            << faultyRun.out.toStdString();
+        const InProcessRun named =
+            RunInProcess({QStringLiteral("--resume"), QStringLiteral("--run"),
+                          QStringLiteral("data1000"), QStringLiteral("--out"), faulty.Path()},
+                         clock);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_TRUE(named.err.contains(QStringLiteral("догружает --repair")))
+            << named.err.toStdString();
         if (o.before == OutageCase::kContinued) {
             const QByteArray bytes = ReadBytes(record);
             WriteBytes(record, bytes.left(bytes.lastIndexOf("\npair ") + 1));
@@ -248,43 +345,84 @@ TEST(CliRepairTest, WhatAnOutageLeftMissingIsRepairedIntoTheFaultFreeTable) {
             EXPECT_TRUE(ReadBytes(list) == before[2]);
         }
 
-        const std::size_t before = portal.Log().size();
+        if (o.before == OutageCase::kStopped) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(QStringLiteral(HX_CLI_PATH),
+                          {QStringLiteral("--repair"), QStringLiteral("--out"), faulty.Path(),
+                           QStringLiteral("--interval"), QStringLiteral("0")});
+            const QDeadlineTimer deadline(60000);
+            while (portal.Count(QStringLiteral("map")) < 6 && !deadline.hasExpired() &&
+                   process.state() != QProcess::NotRunning)
+                process.waitForFinished(10);
+            ::kill(pid_t(process.processId()), SIGINT);
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 130);
+            EXPECT_TRUE(ReadRunRecord(record).lostPages.contains({0, 0, 2}));
+        }
+        if (o.before == OutageCase::kTableNotRenamed) {
+            const QByteArray oldTable = ReadBytes(table);
+            EXPECT_EQ(takeUp("--repair").exitStatus, 0);
+            const QByteArray bytes = ReadBytes(record);
+            const qsizetype tableLine = bytes.lastIndexOf("\ntable ");
+            ASSERT_GT(tableLine, 0);
+            WriteBytes(record, bytes.left(bytes.indexOf('\n', tableLine + 1) + 1));
+            WriteBytes(table, oldTable);
+        }
+
+        // The moved listing: the repair asks a portal with the house hidden, or one without.
+        std::optional<SimulatedPortal> movedPortal;
+        if (o.moved != OutageCase::kNotMoved)
+            movedPortal.emplace(QString(),
+                                o.moved == OutageCase::kGoneBeforeRepair ? hide : QStringList());
+        const SimulatedPortal& asked = movedPortal ? *movedPortal : portal;
+        const std::size_t before = asked.Log().size();
         const InProcessRun repair = takeUp("--repair");
         EXPECT_EQ(repair.exitStatus, 0) << repair.out.toStdString();
         EXPECT_FALSE(repair.out.contains(QStringLiteral("для 0 домов")));
         const char* kinds[] = {"search", "map", "passport", "card"};
         for (std::size_t k = 0; k < 4; ++k)
-            EXPECT_EQ(CountKind(portal.Log(), before, kinds[k]), o.requests[k]) << kinds[k];
+            EXPECT_EQ(CountKind(asked.Log(), before, kinds[k]), o.requests[k])
+                << kinds[k] << repair.out.toStdString() << repair.err.toStdString();
         EXPECT_FALSE(QFile::exists(list));
+        // The reference: a fault-free run of the listing with every house.
+        if (o.moved == OutageCase::kGoneBeforeRepair)
+            movedPortal.reset();
         ASSERT_EQ(run(clean.Path()).exitStatus, 0);
         const QStringList cleanTables = FilesIn(clean.Path(), QStringLiteral("data*.tab"));
         ASSERT_EQ(cleanTables.size(), 1);
-        EXPECT_TRUE(ReadBytes(table) ==
-                    ReadBytes(clean.Path() + QLatin1Char('/') + cleanTables.first()));
+        const QByteArray expected =
+            ReadBytes(clean.Path() + QLatin1Char('/') + cleanTables.first());
+        if (o.moved == OutageCase::kNotMoved) {
+            EXPECT_TRUE(ReadBytes(table) == expected);
+        }
+        // The other portal's links differ: the houses of the rows are compared.
+        EXPECT_EQ(Guids(ReadBytes(table)), Guids(expected));
+        if (o.workbookKilled) {
+            const QByteArray bytes = ReadBytes(record);
+            ASSERT_TRUE(bytes.endsWith("\nworkbook\n"));
+            WriteBytes(record, bytes.chopped(9));
+            EXPECT_EQ(takeUp("--resume").exitStatus, 0);
+            EXPECT_TRUE(ReadBytes(record).endsWith("\nworkbook\n"));
+        }
     }
 }
 
 struct DamageCase {
     DamageCase(const char* name, std::function<void(const QString&)> damage, const char* message,
-               int exitStatus = 1, int searchesBeforeHouse = 0, QStringList hidden = {})
+               int exitStatus = 1, int searchesBeforeHouse = 0, QStringList hidden = {},
+               bool reordered = false)
         : name(name), damage(std::move(damage)), message(message), exitStatus(exitStatus),
-          searchesBeforeHouse(searchesBeforeHouse), hidden(std::move(hidden)) {}
+          searchesBeforeHouse(searchesBeforeHouse), hidden(std::move(hidden)),
+          reordered(reordered) {}
     const char* name;
     std::function<void(const QString& folder)> damage;
     const char* message; // a part of what the command says
     int exitStatus;      // 0: continued into the uninterrupted run's table
     int searchesBeforeHouse;
     QStringList hidden; // houses the portal no longer lists when the run is continued
+    bool reordered;     // rows not in the listing's order: every house once, in any order
 };
-
-// The house of every row of a table's bytes.
-QStringList Guids(const QByteArray& table) {
-    QStringList guids;
-    for (const QByteArray& line : table.split('\n').mid(1))
-        if (!line.isEmpty())
-            guids.append(RowGuid(QString::fromUtf8(line)));
-    return guids;
-}
 
 // Search pages asked after `from` before the first house request (all of them when none came).
 int SearchesBeforeFirstHouse(const std::vector<QJsonObject>& log, std::size_t from) {
@@ -388,6 +526,19 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
          0,
          3,
          {secondOfPair}},
+        // The stop page begins with the table's last row, but its next house is already
+        // written further up: the listing moved, and the pair is paged anew.
+        {"a later house of the stop page written before the stop",
+         [&](const QString& folder) {
+             QList<QByteArray> lines = tableBytes.split('\n').first(6);
+             lines[4] = tableBytes.split('\n')[6];
+             WriteBytes(folder + table, lines.join('\n') + '\n');
+         },
+         "Список домов изменился после остановки: страница 2",
+         0,
+         2,
+         {},
+         true},
         {"a record one pair line behind its table",
          [&](const QString& folder) {
              const QList<QByteArray> lines = recordBytes.split('\n');
@@ -408,6 +559,17 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
          "в таблице 1 строка, а по записи после последней завершённой пары их 2: таблица короче, "
          "чем её записала эта выгрузка, и продолжить её нельзя; начните новую выгрузку"},
         {"a record of the first version", editRecord(0, "house-export-run 1"),
+         "строк в таблице 6, пропускаем завершённых пар 1 из 2\n", 0, 1},
+        {"a record of the second version, without its start time",
+         [&](const QString& folder) {
+             QList<QByteArray> lines = recordBytes.split('\n');
+             lines[0] = "house-export-run 2";
+             lines[1] = QString::fromUtf8(lines[1])
+                            .remove(QRegularExpression(QStringLiteral("\"started\":\"[^\"]*\",")))
+                            .toUtf8();
+             ASSERT_FALSE(lines[1].contains("started"));
+             WriteBytes(folder + record, lines.join('\n'));
+         },
          "строк в таблице 6, пропускаем завершённых пар 1 из 2\n", 0, 1},
         {"a last record line cut off",
          [&](const QString& folder) { WriteBytes(folder + record, recordBytes + "pair 1 0 7"); },
@@ -491,11 +653,16 @@ TEST(CliRepairTest, ARecordOrTableThatIsNotTheRunsIsRefusedAndNothingIsAppended)
         if (c.exitStatus == 0) {
             // Every house missing from the table asked for once, every house in it once only.
             const QByteArray after = ReadBytes(folder.Path() + table);
-            if (c.hidden.isEmpty()) {
+            if (c.hidden.isEmpty() && !c.reordered) {
                 EXPECT_TRUE(after == tableBytes) << "the uninterrupted run's table";
             }
             // The other portal's links differ: the houses of the rows are compared.
-            EXPECT_EQ(Guids(after), Guids(tableBytes));
+            QStringList houses = Guids(after), expected = Guids(tableBytes);
+            if (c.reordered) {
+                houses.sort();
+                expected.sort();
+            }
+            EXPECT_EQ(houses, expected);
             EXPECT_TRUE(after.startsWith(tableBefore.left(tableBefore.lastIndexOf('\n') + 1)));
             // A header lost with the table is no house.
             EXPECT_EQ(CountKind(asked.Log(), before, "map"),

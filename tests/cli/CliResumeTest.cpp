@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -168,9 +169,11 @@ TEST(CliResumeTest, AKillWhileTheWorkbookIsMadeIsContinuedIntoTheWorkbook) {
         QStringLiteral("--all-streets --no-coords --no-passport --no-card --page-size 500 "
                        "--interval 0")
             .split(QLatin1Char(' '));
-    // A run into `folder` sent `signal` as soon as its workbook's temporary file is there: its
-    // exit status, 1000 + SIGKILL for a kill, -1 when the file was not seen.
-    const auto signalWhileMakingWorkbook = [&](const QString& folder, int signal) {
+    // A run into `folder` sent `signal` (0: none) as soon as its workbook's temporary file is
+    // there, after `meanwhile`: its exit status, 1000 + SIGKILL for a kill, -1 when the file was
+    // not seen.
+    const auto signalWhileMakingWorkbook = [&](const QString& folder, int signal,
+                                               const std::function<void()>& meanwhile = {}) {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(QStringLiteral(HX_CLI_PATH),
@@ -180,7 +183,10 @@ TEST(CliResumeTest, AKillWhileTheWorkbookIsMadeIsContinuedIntoTheWorkbook) {
                process.state() != QProcess::NotRunning)
             process.waitForFinished(1);
         const bool seen = process.state() != QProcess::NotRunning;
-        ::kill(pid_t(process.processId()), signal);
+        if (meanwhile)
+            meanwhile();
+        if (signal != 0)
+            ::kill(pid_t(process.processId()), signal);
         process.waitForFinished(kEndMs);
         if (!seen)
             return -1;
@@ -193,6 +199,22 @@ TEST(CliResumeTest, AKillWhileTheWorkbookIsMadeIsContinuedIntoTheWorkbook) {
     ASSERT_EQ(signalWhileMakingWorkbook(killed.Path(), SIGKILL), 1000 + SIGKILL);
     ASSERT_EQ(FilesIn(killed.Path(), QStringLiteral("*.tmp")).size(), 1);
     ASSERT_TRUE(FilesIn(killed.Path(), QStringLiteral("data*.xlsx")).isEmpty());
+
+    // The run is its process's until the workbook is made: another one taking it up then is
+    // refused and leaves the workbook to it.
+    TemporaryFolder shared;
+    FakeClock clock(1000);
+    InProcessRun second;
+    EXPECT_EQ(signalWhileMakingWorkbook(shared.Path(), 0,
+                                        [&] {
+                                            second = RunInProcess({QStringLiteral("--resume"),
+                                                                   QStringLiteral("--out"),
+                                                                   shared.Path()},
+                                                                  clock);
+                                        }),
+              0);
+    EXPECT_EQ(second.exitStatus, 1) << second.out.toStdString();
+    EXPECT_FALSE(OnlyFile(shared.Path(), QStringLiteral("data*.xlsx")).isEmpty());
 
     const QStringList resume{QStringLiteral("--resume"), QStringLiteral("--out"), killed.Path()};
     EXPECT_EQ(RunProcess(resume, -1), 0);

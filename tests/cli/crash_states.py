@@ -36,7 +36,6 @@ TRACED_CALLS = ",".join([
 RUN_SECONDS = 120
 NO_RUN_TO_CONTINUE = "нет незавершённой выгрузки"
 REPAIR_RUN = "repair with the lost page"
-KNOWN_REPAIR_REFUSAL = "строки таблицы не те, что записала эта выгрузка"
 
 
 # ----------------------------------------------------------------------------------------------
@@ -598,22 +597,14 @@ def main():
                 lambda state: (state[0], check_state(command, job, reference, reference_cells,
                                                      state[1])), states)
             failures = [(label, failure) for label, failure in outcomes if failure]
-        # Issue 29: a repair records its new table after renaming it into place, and the table
-        # that a cut between the two leaves is refused. Said, not counted, until that is mended.
-        known = [(label, failure) for label, failure in failures
-                 if label.startswith(REPAIR_RUN) and KNOWN_REPAIR_REFUSAL in failure]
-        failures = [f for f in failures if f not in known]
-        for label, failure in known:
-            print("KNOWN (issue 29) %s" % label)
         for number, (label, failure) in enumerate(failures):
             print("FAILED %s: %s" % (label, failure))
             if options.keep:
                 write_folder(os.path.join(options.keep, str(number)),
                              dict(next(files for name, files in states if name == label)))
-        print("%d recorded runs, %d calls; %d distinct states, %d checked, %d failed, %d known "
-              "(issue 29), %.1f s" % (len(recorded), sum(len(r[3]) for r in recorded), found,
-                                     len(states), len(failures), len(known),
-                                     time.monotonic() - began))
+        print("%d recorded runs, %d calls; %d distinct states, %d checked, %d failed, %.1f s"
+              % (len(recorded), sum(len(r[3]) for r in recorded), found, len(states),
+                 len(failures), time.monotonic() - began))
     finally:
         portal.stop()
         shutil.rmtree(work, ignore_errors=True)

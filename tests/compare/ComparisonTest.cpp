@@ -45,17 +45,25 @@ TEST(ComparisonTest, AHouseComparesByItsFirstRowAndOnlyRealChangesAreShown) {
     Write(oldPath, TableOf({{HouseLink(u"g1"_s), u"Край"_s, u"12,0"_s, u" Кирпич "_s, u""_s},
                             {HouseLink(u"g2"_s), u"Край"_s, u"5"_s},
                             {HouseLink(u"g2"_s), u"Край"_s, u"6"_s},
-                            {HouseLink(u"g3"_s), u"Край"_s, u"1"_s}}));
+                            {HouseLink(u"g3"_s), u"Край"_s, u"1"_s},
+                            {HouseLink(u"g5"_s), u"Край"_s, u"7,0"_s, u" Дом"_s}}));
+    // g5's row is written otherwise, its fields the same: unchanged as g2's identical row is.
     Write(newPath, TableOf({{HouseLink(u"g4"_s), u"Край"_s},
                             {HouseLink(u"g2"_s), u"Край"_s, u"5"_s},
-                            {HouseLink(u"g1"_s), u"Край"_s, u"12"_s, u"Кирпич"_s, u"Панель"_s}}));
+                            {HouseLink(u"g1"_s), u"Край"_s, u"12"_s, u"Кирпич"_s, u"Панель"_s},
+                            {HouseLink(u"g5"_s), u"Край"_s, u"7"_s, u"Дом"_s}}));
 
-    const ComparisonCounts counts = CompareTables(oldPath, newPath, workbook);
+    const ComparisonCounts counts =
+        CompareTables(oldPath, newPath, workbook, {LostPagesNote(u"new.tab"_s, 2)});
     EXPECT_EQ(counts.added, 1);
     EXPECT_EQ(counts.removed, 1);
     EXPECT_EQ(counts.changed, 1);
-    EXPECT_EQ(counts.unchanged, 1);
+    EXPECT_EQ(counts.unchanged, 2);
     const QJsonObject read = ReadComparison(workbook);
+    EXPECT_EQ(read[u"notes"_s].toArray(),
+              QJsonArray({u"в выгрузке new.tab не загружено страниц поиска: 2; дома с них "
+                          u"показаны как исчезнувшие"_s}));
+    EXPECT_EQ(read[u"counts"_s][u"Без изменений"_s].toInt(), 2);
     EXPECT_EQ(read[u"repeated"_s].toArray(), QJsonArray({1, 0}));
     EXPECT_EQ(read[u"added"_s].toArray(), QJsonArray({u"g4"_s}));
     EXPECT_EQ(read[u"removed"_s].toArray(), QJsonArray({u"g3"_s}));

@@ -41,6 +41,11 @@ TEST(SleepInhibitor, TakesLogindsLockOrThePortalsAndLetsGoOfIt) {
         EXPECT_EQ(bus.Locks(), c.request.isEmpty() ? 0 : 1);
         inhibitor.Release();
         EXPECT_TRUE(Eventually([&] { return bus.Locks() == 0; }));
+        // A later run is kept awake as the first was.
+        EXPECT_EQ(inhibitor.Take(), !c.request.isEmpty());
+        EXPECT_EQ(bus.Locks(), c.request.isEmpty() ? 0 : 1);
+        inhibitor.Release();
+        EXPECT_TRUE(Eventually([&] { return bus.Locks() == 0; }));
     }
 }
 

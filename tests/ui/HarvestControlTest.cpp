@@ -9,14 +9,16 @@
 #include "desktop/DesktopBuses.h"
 #include "harvest/LogFile.h"
 #include "harvest/LogLine.h"
+#include "harvest/RunRecord.h"
 #include "harvest/Scraper.h"
 #include "workbook/WholeWorkbook.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QLocale>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,14 +55,17 @@ protected:
     }
     // A new window over the same folder, shown.
     void Show() {
-        MainForm::Setup setup{folder_.Path(), &clock_, &services_,
+        MainForm::Setup setup{folder_.Path(),
+                              &clock_,
+                              &services_,
                               [this](Scraper& worker) {
                                   jobs_.push_back({worker.CitiesNamesList, worker.CitiesCodesList,
                                                    worker.StreetsNamesList, worker.StreetsCodesList,
                                                    worker.RegionCode, worker.RegionName});
                                   worker.ConvertsWorkbook = convert_;
                               },
-                              documents_, paneLines_};
+                              documents_,
+                              paneLines_};
         setup.desktop = desktop_;
         form_ = std::make_unique<MainForm>(setup);
         form_->show();
@@ -361,15 +366,38 @@ TEST_F(HarvestControlTest, AFinishedRunOffersToCompareWithTheRegionsEarlierFinis
     services_.answers = {true};
     Start();
     ASSERT_TRUE(WaitForEnd());
+    // Both runs named with the dates they began.
+    const auto began = [&](const QString& table) {
+        const QDateTime started =
+            ReadRunRecord(folder_.Path() + RunRecordName(table)).started.toLocalTime();
+        return QLocale::system().toString(started, QLocale::ShortFormat);
+    };
+    const QString second = Files("data*.tab").value(1);
     ASSERT_EQ(services_.questions.size(), 1u);
     EXPECT_EQ(services_.questions[0].text,
-              QStringLiteral("Сравнить с выгрузкой %1 от %2?")
-                  .arg(earlier,
-                       QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)));
-    ASSERT_EQ(services_.opened.size(), 3);
+              QStringLiteral("Сравнить выгрузку %1 от %2 с выгрузкой %3 от %4?")
+                  .arg(second, began(second), earlier, began(earlier)));
+    // Made on a thread of its own, the window free meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return services_.opened.size() == 3; }));
     EXPECT_EQ(services_.opened[2],
               folder_.Path() + QStringLiteral("сравнение-data1000-data2000.xlsx"));
     EXPECT_TRUE(QFile::exists(services_.opened[2]));
+
+    // The first run's record changed last (as a repair leaves it): the third run is still
+    // compared with the second, which began after the first.
+    QFile first(folder_.Path() + RunRecordName(earlier));
+    ASSERT_TRUE(first.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(first.setFileTime(QDateTime::currentDateTime().addSecs(3600),
+                                  QFileDevice::FileModificationTime));
+    first.close();
+    clock_.Advance(1000);
+    services_.answers = {true};
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(services_.questions.size(), 2u);
+    EXPECT_TRUE(services_.questions[1].text.endsWith(
+        QStringLiteral(" с выгрузкой %1 от %2?").arg(second, began(second))))
+        << services_.questions[1].text.toStdString();
 }
 
 TEST_F(HarvestControlTest, ClosingDuringARunEndsItAtOnceWithTheTableWholeAndNoWorkbook) {
@@ -448,10 +476,11 @@ TEST_F(HarvestControlTest, ARunFromAnUnwritableProgramFolderWritesIntoTheDocumen
 TEST_F(HarvestControlTest, ADocumentsFolderThatIsNotThereYetIsMadeAndWrittenInto) {
     TemporaryFolder home;
     documents_ = home.Path() + QStringLiteral("/Documents");
-    Open();
-    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
     {
         const UnwritableFolder locked(folder_.Path());
+        Open();
+        EXPECT_FALSE(QFileInfo::exists(documents_)) << "looking for earlier runs makes nothing";
+        Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
         Start();
         ASSERT_TRUE(WaitForEnd());
     }
@@ -555,11 +584,15 @@ TEST_F(HarvestControlTest, AnotherJobsStoppedRunIsNotOffered) {
 }
 
 // The sleep inhibitor follows the run: taken at START, let go at pause, taken again at resume,
-// let go at the end and on stop. A run of more than a minute ends with a notice of its figures.
+// held while the workbook is made, let go at the end (of a short run too) and on stop. A run of
+// more than a minute ends with a notice of what it reached: no workbook that was not made.
 TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd) {
     const PrivateBus bus;
     const DesktopBuses buses = DesktopBuses::At(bus.Address(), bus.Address());
     desktop_ = &buses;
+    convert_ = true;
+    int locksWhileOpening = -1;
+    services_.onOpen = [&](const QString&) { locksWhileOpening = bus.Locks(); };
     Open(QString::fromUtf8(kSlowMaps));
     Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(5); // minutes on the fake clock
     const auto locksBecome = [&](int locks) {
@@ -580,6 +613,7 @@ TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd)
                                                 "с неполными данными 0. Книга: ") +
                                             workbook};
     })) << bus.Notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(locksWhileOpening, 1) << "awake until the workbook is made";
     clock_.Advance(1000);
     Start();
     EXPECT_TRUE(locksBecome(1));
@@ -587,6 +621,61 @@ TEST_F(HarvestControlTest, TheMachineStaysAwakeWhileTheRunWorksAndHearsOfItsEnd)
     EXPECT_TRUE(locksBecome(0));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(bus.Requests().size(), 3);
+
+    // A workbook that cannot take its name: the run is announced as failed, without it.
+    clock_.Advance(1000);
+    ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral("data%1.xlsx").arg(clock_.TickCount())));
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(locksBecome(0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return bus.Notices().size() == 2 &&
+               bus.Notices()[1] == Str("Выгрузка прервана ошибкой|В таблицу записано 8 домов, "
+                                       "с неполными данными 0.");
+    })) << bus.Notices().join(QLatin1Char('\n')).toStdString();
+
+    // A run shorter than a minute: no notice, and the machine may sleep again.
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
+    clock_.Advance(1000);
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(locksBecome(0));
+    EXPECT_EQ(bus.Notices().size(), 2);
+}
+
+// A repair taken up at start-up announces the rows its table holds, not only those it inserted.
+TEST_F(HarvestControlTest, ARepairIsAnnouncedWithTheRowsOfItsTable) {
+    const PrivateBus bus;
+    const DesktopBuses buses = DesktopBuses::At(bus.Address(), bus.Address());
+    desktop_ = &buses;
+    convert_ = true;
+    QStringList blankPages; // search page 2 answered blank twenty times: lost
+    for (int n = 2; n <= 21; ++n)
+        blankPages.append(QString::number(n));
+    Open(QStringLiteral(R"({"endpoint": "search", "requests": [%1], "fault": "whitespace_body"})")
+             .arg(blankPages.join(QLatin1Char(','))));
+    Control<QSpinBox>(*form_, "elementsPerPageSpinEdit")->setValue(3);
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(5); // minutes on the fake clock
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(Rows().size(), 5);
+    const QString workbook =
+        Files("data*.tab").value(0).replace(QStringLiteral(".tab"), QStringLiteral(".xlsx"));
+    ASSERT_TRUE(WaitUntil([&] { return bus.Notices().size() == 1; }));
+
+    form_.reset();
+    services_.answers = {true};
+    Show();
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(10); // before the offer is made
+    ASSERT_TRUE(WaitUntil([&] { return form_->CurrentWorker() != nullptr; }));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Rows().size(), 8);
+    EXPECT_TRUE(WaitUntil([&] {
+        return bus.Notices().size() == 2 &&
+               bus.Notices()[1] == Str("Выгрузка завершена|В таблицу записано 8 домов, с "
+                                       "неполными данными 0. Книга: ") +
+                                       workbook;
+    })) << bus.Notices().join(QLatin1Char('\n')).toStdString();
 }
 
 // A window started over an unfinished run of three cities offers it at once; Yes shows the three
