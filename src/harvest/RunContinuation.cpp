@@ -7,6 +7,7 @@
 #include "harvest/RunRecord.h"
 #include "harvest/RunWindow.h"
 #include "harvest/Scraper.h"
+#include "overview/HouseMapFile.h"
 #include "records/OutputTable.h"
 #include "records/TableReadBack.h"
 #include "workbook/TemporaryWorkbookFile.h"
@@ -111,6 +112,7 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
     Log(QStringLiteral("Данные будут записываться в файл ") + table_->WorkbookPath());
     // A workbook that a kill left half-made is made again at the end of this run.
     RemoveTemporaryWorkbooks(table_->WorkbookPath());
+    RemoveTemporaryWorkbooks(HouseMapPath(table_->TablePath()));
     auto contents = std::make_unique<TableContents>(ReadTableBack(table_->TablePath()));
     CheckTable(table_->TablePath(), history, *contents);
     tableRows_ = qint64(contents->rowEnds.size());
