@@ -41,7 +41,7 @@ void HouseCounts::TextCounts::Add(std::string_view text) {
         ++empty;
         return;
     }
-    auto found = byText.find(std::string(text));
+    auto found = byText.find(text);
     if (found == byText.end())
         found = byText.emplace(text, 0).first;
     ++found->second;

@@ -5,8 +5,10 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,8 +39,15 @@ public:
 private:
     // A column whose texts are the groups: the largest kLargestGroups, then "прочие", then
     // "не указан" (an empty field).
+    // Looked up by the field's view, without a copy of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
     struct TextCounts {
-        std::unordered_map<std::string, qint64> byText;
+        std::unordered_map<std::string, qint64, TextHash, std::equal_to<>> byText;
         qint64 empty = 0;
 
         void Add(std::string_view text);

@@ -84,6 +84,7 @@ void SummarySheet::Write(WorkbookWriter& writer) {
     const std::size_t sheet = writer.AddSheet(QStringLiteral("Сводка"));
     writer.SetColumnWidth(sheet, kLabelColumn, kLabelWidth);
     writer.SetColumnWidth(sheet, kValueColumn, kValueWidth);
+    writer.PrintToPageWidth(sheet);
     SheetRows rows(writer, sheet);
     rows.Title(QStringLiteral("Сводка по выгрузке"));
     rows.Skip(1);

@@ -142,6 +142,12 @@ void WorkbookWriter::FreezeFirstRow(std::size_t sheet) {
     worksheet_freeze_panes(sheets_.at(sheet), 1, 0);
 }
 
+void WorkbookWriter::PrintToPageWidth(std::size_t sheet) {
+    worksheet_set_landscape(sheets_.at(sheet));
+    // 0 pages tall: as many as the rows need.
+    worksheet_fit_to_pages(sheets_.at(sheet), 1, 0);
+}
+
 void WorkbookWriter::Close() {
     CheckRowFiles();
     errno = 0;

@@ -64,6 +64,8 @@ public:
     void SetColumnWidth(std::size_t sheet, std::size_t column, double width);
     // Freezes the rows above the second, so the first stays in view.
     void FreezeFirstRow(std::size_t sheet);
+    // Prints the sheet in landscape, scaled to the width of one page.
+    void PrintToPageWidth(std::size_t sheet);
 
     void Close();
 
