@@ -4,6 +4,9 @@
 #include "workbook/SpreadsheetTable.h"
 #include "workbook/WorkbookWriter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr std::size_t kLabelColumn = 0;
@@ -11,8 +14,8 @@ constexpr std::size_t kValueColumn = 1;
 constexpr std::size_t kChartColumn = 3;
 constexpr double kLabelWidth = 36;
 constexpr double kValueWidth = 20;
-// Rows a chart covers at its default size (288 pixels of 20-pixel rows), and one more between.
-constexpr std::uint32_t kChartRows = 16;
+// Rows a chart covers at its default size (288 pixels of 20-pixel rows).
+constexpr std::uint32_t kChartRows = 15;
 
 // A text as a cell can hold it (cut to a cell's length: the list of a region's streets may be
 // longer).
@@ -62,6 +65,12 @@ void WriteCount(WorkbookWriter& writer, std::size_t sheet, SheetRows& rows,
     rows.Heading(count.groupHeader, QStringLiteral("Домов"));
     for (const auto& [group, houses] : count.rows)
         rows.Number(group, houses);
+    // A bar chart grows with its table, so that every bar keeps room for its label.
+    const std::uint32_t used = rows.Row() - top;
+    const double scale = count.chart == WorkbookChart::Kind::Bar
+                             ? std::max(1.0, static_cast<double>(used) / kChartRows)
+                             : 1.0;
+    const auto chartRows = static_cast<std::uint32_t>(std::ceil(scale * kChartRows));
     const WorkbookChart chart{.kind = count.chart,
                               .title = count.title,
                               .seriesName = QStringLiteral("Домов"),
@@ -69,11 +78,11 @@ void WriteCount(WorkbookWriter& writer, std::size_t sheet, SheetRows& rows,
                               .firstRow = top + 1,
                               .lastRow = rows.Row() - 1,
                               .labelColumn = kLabelColumn,
-                              .valueColumn = kValueColumn};
+                              .valueColumn = kValueColumn,
+                              .heightScale = scale};
     writer.InsertChart(sheet, top, kChartColumn, chart);
-    // The next count begins below the chart, one row apart.
-    const std::uint32_t used = rows.Row() - top;
-    rows.Skip((used < kChartRows ? kChartRows - used : 0) + 1);
+    // The next count begins below the table and the chart, one row apart.
+    rows.Skip((used < chartRows ? chartRows - used : 0) + 1);
 }
 
 } // namespace

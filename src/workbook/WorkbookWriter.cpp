@@ -125,12 +125,18 @@ void WorkbookWriter::InsertChart(std::size_t sheet, std::uint32_t row, std::size
         chart_legend_set_position(drawn, LXW_CHART_LEGEND_RIGHT);
     } else {
         chart_legend_set_position(drawn, LXW_CHART_LEGEND_NONE);
-        // Bars list the first label at the top, as the table does (a bar chart's x axis is its
-        // vertical category axis).
-        if (chart.kind == WorkbookChart::Kind::Bar)
-            chart_axis_set_reverse(drawn->x_axis);
+        // Bars list the first label at the top, as the table does, the values' axis staying at
+        // the bottom (libxlsxwriter's y axis of a bar chart is its vertical category axis).
+        if (chart.kind == WorkbookChart::Kind::Bar) {
+            chart_axis_set_reverse(drawn->y_axis);
+            chart_axis_set_crossing_max(drawn->y_axis);
+        }
     }
-    Check(worksheet_insert_chart(sheets_.at(sheet), row, static_cast<lxw_col_t>(column), drawn));
+    lxw_chart_options options{};
+    options.x_scale = 1;
+    options.y_scale = chart.heightScale;
+    Check(worksheet_insert_chart_opt(sheets_.at(sheet), row, static_cast<lxw_col_t>(column), drawn,
+                                     &options));
 }
 
 void WorkbookWriter::SetColumnWidth(std::size_t sheet, std::size_t column, double width) {

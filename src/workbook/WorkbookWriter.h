@@ -24,6 +24,7 @@ struct WorkbookChart {
     std::uint32_t lastRow = 0;
     std::size_t labelColumn = 0;
     std::size_t valueColumn = 1;
+    double heightScale = 1; // of the default 480 x 288 pixels
 };
 
 // One libxlsxwriter workbook in constant-memory mode: every row goes to a temporary file as soon
