@@ -14,6 +14,7 @@ constexpr std::size_t kValueColumn = 1;
 constexpr std::size_t kChartColumn = 3;
 constexpr double kLabelWidth = 36;
 constexpr double kValueWidth = 20;
+constexpr QStringView kHouses = u"Домов";
 // Rows a chart covers at its default size (288 pixels of 20-pixel rows).
 constexpr std::uint32_t kChartRows = 15;
 
@@ -38,9 +39,9 @@ public:
         writer_.WriteText(sheet_, row_, kLabelColumn, CellOf(label), false);
         writer_.WriteText(sheet_, row_++, kValueColumn, CellOf(value), false);
     }
-    void Number(const QString& label, qint64 value, bool bold = false) {
-        writer_.WriteText(sheet_, row_, kLabelColumn, CellOf(label), bold);
-        writer_.WriteNumber(sheet_, row_++, kValueColumn, static_cast<double>(value), bold);
+    void Number(const QString& label, qint64 value) {
+        writer_.WriteText(sheet_, row_, kLabelColumn, CellOf(label), false);
+        writer_.WriteNumber(sheet_, row_++, kValueColumn, static_cast<double>(value), false);
     }
     void Time(const QString& label, const QDateTime& value) {
         writer_.WriteText(sheet_, row_, kLabelColumn, CellOf(label), false);
@@ -62,7 +63,7 @@ private:
 void WriteCount(WorkbookWriter& writer, std::size_t sheet, SheetRows& rows,
                 const CountTable& count) {
     const std::uint32_t top = rows.Row();
-    rows.Heading(count.groupHeader, QStringLiteral("Домов"));
+    rows.Heading(count.groupHeader, kHouses.toString());
     for (const auto& [group, houses] : count.rows)
         rows.Number(group, houses);
     // A bar chart grows with its table, so that every bar keeps room for its label.
@@ -73,7 +74,7 @@ void WriteCount(WorkbookWriter& writer, std::size_t sheet, SheetRows& rows,
     const auto chartRows = static_cast<std::uint32_t>(std::ceil(scale * kChartRows));
     const WorkbookChart chart{.kind = count.chart,
                               .title = count.title,
-                              .seriesName = QStringLiteral("Домов"),
+                              .seriesName = kHouses.toString(),
                               .dataSheet = sheet,
                               .firstRow = top + 1,
                               .lastRow = rows.Row() - 1,
