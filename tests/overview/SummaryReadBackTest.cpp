@@ -46,7 +46,8 @@ std::vector<QStringList> MakeTable(int rows) {
         row[ColumnIndex(1)] = QStringLiteral("https://portal.test/#!/passport/show?houseGuid=") +
                               guid + QStringLiteral("&houseTypeCode=1");
         row[ColumnIndex(3)] = CityOf(n);
-        row[ColumnIndex(4)] = QStringLiteral("г. Первомайск, ул. \"Новая\", д. %1").arg(n);
+        // Quotation marks, a backslash and a control character, which the map file escapes.
+        row[ColumnIndex(4)] = QStringLiteral("г. Первомайск, ул. \"Новая\", д. %1 \\ 2\x01").arg(n);
         row[ColumnIndex(5)] = Pick(kYears, n);
         row[ColumnIndex(6)] = Pick(kFloors, n);
         row[ColumnIndex(8)] = Pick(kCoordinates, n);
