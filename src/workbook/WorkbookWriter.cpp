@@ -119,6 +119,9 @@ void WorkbookWriter::InsertChart(std::size_t sheet, std::uint32_t row, std::size
                                 labelColumn);
     chart_series_set_values(series, dataSheet, chart.firstRow, valueColumn, chart.lastRow,
                             valueColumn);
+    // In constant-memory mode libxlsxwriter cannot look at the cells and would declare the labels
+    // numbers; they are texts.
+    series->categories->has_string_cache = LXW_TRUE;
     chart_series_set_name(series, chart.seriesName.toUtf8().constData());
     chart_title_set_name(drawn, chart.title.toUtf8().constData());
     if (chart.kind == WorkbookChart::Kind::Pie) {

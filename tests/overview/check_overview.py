@@ -170,6 +170,12 @@ def facts_of(sheet):
     return facts
 
 
+def ref(element):
+    """"strRef <formula>" or "numRef <formula>": the kind of a series' reference and its cells."""
+    kind = element[0]
+    return kind.tag[len(C):] + " " + kind.find(C + "f").text
+
+
 def chart_parts(workbook_path, sheet_index):
     """(title, kind, categories formula, values formula) of each chart on the sheet."""
     with zipfile.ZipFile(workbook_path) as z:
@@ -204,8 +210,9 @@ def chart_parts(workbook_path, sheet_index):
                 plot = root.find(C + "chart/" + C + "plotArea")
                 kinds = [e.tag[len(C):] for e in plot if e.tag.endswith("Chart")]
                 series = list(plot.iter(C + "ser"))
-                cat = series[0].find(C + "cat").find(".//" + C + "f").text if series else None
-                val = series[0].find(C + "val").find(".//" + C + "f").text if series else None
+                # The labels are texts (strRef), the counts numbers (numRef).
+                cat = ref(series[0].find(C + "cat")) if series else None
+                val = ref(series[0].find(C + "val")) if series else None
                 charts.append((title, kinds[0] if kinds else None, len(series), cat, val))
     return charts
 
@@ -247,8 +254,8 @@ def check_summary(rows, workbook_path, facts_expected):
         if seen != groups:
             yield f"{header}: {seen}, expected {groups}"
         chart = charts.get(title)
-        wanted = (title, kind, 1, f"'Сводка'!$A${first}:$A${last}",
-                  f"'Сводка'!$B${first}:$B${last}")
+        wanted = (title, kind, 1, f"strRef 'Сводка'!$A${first}:$A${last}",
+                  f"numRef 'Сводка'!$B${first}:$B${last}")
         if chart is None or chart != wanted:
             yield f"chart {title}: {chart}, expected {wanted}"
 
