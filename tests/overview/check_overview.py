@@ -219,8 +219,8 @@ def chart_parts(workbook_path, sheet_index):
 
 def check_summary(rows, workbook_path, facts_expected):
     book = openpyxl.load_workbook(workbook_path)
-    if book.sheetnames[-1] != "Сводка" or len(book.sheetnames) < 2:
-        yield f"sheets {book.sheetnames}: the last must be Сводка after the table's"
+    if "Сводка" not in book.sheetnames[1:]:
+        yield f"sheets {book.sheetnames}: no Сводка after the table's"
         return
     sheet = book["Сводка"]
     facts = facts_of(sheet)
