@@ -2,7 +2,9 @@
 // house, its house-specific fields changed from row to row) turned into an .xlsx workbook by the
 // harvest's steps, at 10,000 and 100,000 rows: time, rows/s, MB/s of table and the peak resident
 // memory during the conversion. Beside it, as the practical limit, a bare libxlsxwriter loop over
-// the same table (getline, split, strings and numbers, constant memory, nothing else).
+// the same table (getline, split, strings and numbers, constant memory, nothing else), and the
+// conversion as a run's end makes it: with the summary sheet counted as the rows stream and the
+// houses' map file written beside the workbook.
 //
 // clang-format off
 //   cmake -S . -B build/h-wb-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHX_BUILD_TESTS=OFF
@@ -13,6 +15,8 @@
 // clang-format on
 
 #include "BareWorkbookLoop.h"
+#include "overview/HouseMapFile.h"
+#include "overview/SummarySheet.h"
 #include "workbook/SpreadsheetTable.h"
 
 #include <QFile>
@@ -68,6 +72,11 @@ QStringList HouseRow(QStringList row, int n) {
     row[28] = row[6];
     row[41] = QString::number(n % 300);
     row[44] = QString::number(1000 + n % 9000) + QStringLiteral(".") + QString::number(n % 10);
+    // The summary's and the map's columns: a city among 40, floors, coordinates and wear.
+    row[2] = QStringLiteral("г. Город-%1").arg(n % 40);
+    row[5] = QString::number(1 + n % 25);
+    row[7] = QStringLiteral("%1.%2,%3.%4").arg(37 + n % 3).arg(n % 1000).arg(55).arg(n % 997);
+    row[12] = QStringLiteral("%1.%2").arg(n % 90).arg(n % 10);
     return row;
 }
 
@@ -168,6 +177,30 @@ void BM_SpreadsheetTable(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SpreadsheetTable)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+
+// A run's end: the same, with the summary sheet after the table and the map file beside it.
+void BM_SpreadsheetTableWithOverview(benchmark::State& state) {
+    Measure(state, [](const BenchTable& table) {
+        SpreadsheetTable sheet;
+        sheet.OpenText(table.TablePath());
+        benchmark::DoNotOptimize(sheet.UsedRowCount());
+        sheet.FreezeHeaderRow();
+        SummarySheet summary(RunFacts{});
+        sheet.AddSheetAfterTable(summary);
+        HouseMapFile map(HouseMapPath(table.TablePath()));
+        sheet.WatchRows(map);
+        sheet.SaveAs(table.WorkbookPath());
+        benchmark::DoNotOptimize(sheet.CutCellCount());
+        sheet.Close();
+        map.Commit();
+    });
+}
+BENCHMARK(BM_SpreadsheetTableWithOverview)
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(1)

@@ -9,12 +9,14 @@
 #include "harvest/WorkbookConversion.h"
 #include "http/PortalClient.h"
 #include "http/PortalError.h"
+#include "overview/RunFacts.h"
 #include "portal/PortalApi.h"
 #include "records/OutputTable.h"
 #include "records/PassportFiles.h"
 #include "records/RecordsError.h"
 #include "records/TableReadBack.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
@@ -25,7 +27,8 @@ QString FailureMessage(const std::exception& failure) {
 }
 
 HarvestRun::HarvestRun(Scraper& worker, RunWindow& window, Clock& clock, QString directory)
-    : worker_(worker), window_(window), clock_(clock), directory_(std::move(directory)) {}
+    : worker_(worker), window_(window), clock_(clock), directory_(std::move(directory)),
+      started_(QDateTime::currentDateTime()) {}
 
 HarvestRun::~HarvestRun() = default;
 
@@ -184,8 +187,18 @@ void HarvestRun::EndRun(bool tableOpened) {
     // Leaving the program skips the workbook: nobody is there to open it.
     if (worker_.ConvertsWorkbook && worker_.StoppingNow())
         return;
+    // A continued run began when its record was made; a record of an older version does not say.
+    const QDateTime recorded = record_->History().started;
+    const RunFacts facts{.region = worker_.RegionName,
+                         .cities = worker_.CitiesNamesList,
+                         .streets = worker_.StreetsNamesList,
+                         .tableName = QFileInfo(table_->TablePath()).fileName(),
+                         .started = recorded.isValid() ? recorded.toLocalTime() : started_,
+                         .ended = {},
+                         .incompleteHouses = worker_.Made.incomplete,
+                         .lostPages = worker_.Made.lostPages};
     if (worker_.ConvertsWorkbook && !ConvertToWorkbook(
-                                        table_->TablePath(), table_->WorkbookPath(),
+                                        table_->TablePath(), table_->WorkbookPath(), facts,
                                         [this](const QString& message) { Log(message); }, window_,
                                         [this] { return worker_.StoppingNow(); })) {
         worker_.failed_ = true;

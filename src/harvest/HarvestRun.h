@@ -3,6 +3,7 @@
 #include "harvest/RunRecord.h"
 
 #include "json/JsonValue.h"
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -168,6 +169,7 @@ private:
     RunWindow& window_;
     Clock& clock_;
     QString directory_;
+    QDateTime started_; // for the summary sheet of a run whose record does not say
     std::unique_ptr<PortalClient> client_;
     std::unique_ptr<OutputTable> table_;
     std::uint32_t lastSuccessTick_ = 0;

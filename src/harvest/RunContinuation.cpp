@@ -8,6 +8,7 @@
 #include "harvest/RunRecord.h"
 #include "harvest/RunWindow.h"
 #include "harvest/Scraper.h"
+#include "overview/HouseMapFile.h"
 #include "records/OutputTable.h"
 #include "records/TableReadBack.h"
 #include "workbook/TemporaryWorkbookFile.h"
@@ -127,6 +128,7 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
     Log(QStringLiteral("Данные будут записываться в файл ") + table_->WorkbookPath());
     // A workbook that a kill left half-made is made again at the end of this run.
     RemoveTemporaryWorkbooks(table_->WorkbookPath());
+    RemoveTemporaryWorkbooks(HouseMapPath(table_->TablePath()));
     // A record whose table lost its header to a power cut kept no row: the header is written
     // again and the run goes on from its first pair.
     const bool headerLost =

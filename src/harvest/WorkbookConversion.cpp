@@ -2,9 +2,12 @@
 
 #include "harvest/HarvestRun.h"
 #include "harvest/RunWindow.h"
+#include "overview/HouseMapFile.h"
+#include "overview/RunFacts.h"
+#include "overview/SummarySheet.h"
 #include "workbook/SpreadsheetTable.h"
 
-bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath,
+bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath, const RunFacts& facts,
                        const std::function<void(const QString&)>& log, RunWindow& window,
                        const std::function<bool()>& cancelled) {
     log(QStringLiteral("Запускаем формирование файла Excel..."));
@@ -15,10 +18,19 @@ bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath,
         log(QStringLiteral("Файл сформирован, в нем ") + QString::number(sheet.UsedRowCount()) +
             QStringLiteral(" строк"));
         sheet.FreezeHeaderRow();
+        RunFacts ended = facts;
+        ended.ended = QDateTime::currentDateTime();
+        SummarySheet summary(std::move(ended));
+        sheet.AddSheetAfterTable(summary);
+        const QString mapPath = HouseMapPath(tablePath);
+        HouseMapFile map(mapPath);
+        sheet.WatchRows(map);
         sheet.SaveAs(workbookPath);
         if (const auto cut = sheet.CutCellCount(); cut > 0)
             log(QStringLiteral("Ячеек, обрезанных до 32767 символов: ") + QString::number(cut));
         sheet.Close();
+        map.Commit();
+        log(QStringLiteral("Карта домов записана в файл ") + mapPath);
         log((window.OpensWorkbook() ? QStringLiteral("Открываем файл с результатами ")
                                     : QStringLiteral("Результаты записаны в файл ")) +
             workbookPath);

@@ -2,14 +2,17 @@
 
 #include "base/MessageError.h"
 #include "workbook/ClassicNumbers.h"
+#include "workbook/RowFanOut.h"
 #include "workbook/SheetFiller.h"
 #include "workbook/TableFile.h"
+#include "workbook/TableRowWatcher.h"
 #include "workbook/TableScan.h"
 #include "workbook/TableSplitter.h"
 #include "workbook/TemporaryWorkbookFile.h"
 #include "workbook/WorkbookWriter.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,8 @@ struct SpreadsheetTable::State {
     bool freezeHeaderRow = false;
     std::int64_t cutCells = 0;
     std::function<bool()> cancelled;
+    std::vector<TableRowWatcher*> watchers;
+    std::vector<SheetAfterTable*> sheetsAfterTable;
 
     void ThrowIfCancelled() const {
         if (cancelled && cancelled())
@@ -67,6 +72,15 @@ void SpreadsheetTable::FreezeHeaderRow() {
     state_->freezeHeaderRow = true;
 }
 
+void SpreadsheetTable::WatchRows(TableRowWatcher& watcher) {
+    state_->watchers.push_back(&watcher);
+}
+
+void SpreadsheetTable::AddSheetAfterTable(SheetAfterTable& sheet) {
+    state_->watchers.push_back(&sheet);
+    state_->sheetsAfterTable.push_back(&sheet);
+}
+
 void SpreadsheetTable::SaveAs(const QString& workbookPath) {
     if (!state_->open)
         throw MessageError(
@@ -77,7 +91,8 @@ void SpreadsheetTable::SaveAs(const QString& workbookPath) {
         WorkbookWriter writer(file.Path(), workbookPath);
         SheetFiller filler(writer, state_->outline.widths, state_->sheetRowLimit, kCellTextLimit,
                            state_->freezeHeaderRow);
-        TableSplitter splitter(filler, kFieldByteCap);
+        RowFanOut fanOut(filler, state_->watchers);
+        TableSplitter splitter(fanOut, kFieldByteCap);
         TableFile table(state_->tablePath);
         for (std::string_view block = table.NextBlock(); !block.empty();
              block = table.NextBlock()) {
@@ -87,6 +102,8 @@ void SpreadsheetTable::SaveAs(const QString& workbookPath) {
         splitter.Finish();
         state_->ThrowIfCancelled();
         filler.Finish();
+        for (SheetAfterTable* sheet : state_->sheetsAfterTable)
+            sheet->Write(writer);
         writer.Close();
         state_->cutCells = filler.CutCellCount();
     }

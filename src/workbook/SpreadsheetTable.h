@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+class SheetAfterTable;
+class TableRowWatcher;
+
 // The conversion was given up on request: nothing was saved, no temporary file is left.
 class ConversionCancelled : public MessageError {
 public:
@@ -38,6 +41,12 @@ public:
     // Lines of the table, the header included.
     std::int64_t UsedRowCount() const;
     void FreezeHeaderRow();
+    // SaveAs shows the table's data lines to the watcher as it writes them (the caller keeps
+    // the watcher alive until then); a watcher that throws gives the saving up.
+    void WatchRows(TableRowWatcher& watcher);
+    // A worksheet that SaveAs adds after the table's own, once it has seen the table's rows;
+    // sheets come in the order given.
+    void AddSheetAfterTable(SheetAfterTable& sheet);
     void SaveAs(const QString& workbookPath);
     // Fields that SaveAs cut to kCellTextLimit characters.
     std::int64_t CutCellCount() const;

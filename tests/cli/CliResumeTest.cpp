@@ -144,13 +144,16 @@ TEST(CliResumeTest, KilledAgainAndAgainAndContinuedGivesTheUninterruptedTable) {
     EXPECT_EQ(RunProcess(resume, -1), 1) << "nothing is left to continue";
 }
 
-// What a workbook holds, without the creation time of its document properties.
+// What a workbook holds, without the creation time of its document properties and without the
+// summary sheet's cells (the second sheet: it names its own run's table and times; its charts
+// and their references stay in).
 QByteArray WorkbookContent(const QString& path) {
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),
                   QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
-                                 "for n in sorted(set(z.namelist()) - {'docProps/core.xml'}):\n"
+                                 "for n in sorted(set(z.namelist()) - {'docProps/core.xml', "
+                                 "'xl/worksheets/sheet2.xml'}):\n"
                                  "    sys.stdout.buffer.write(n.encode() + z.read(n))"),
                   path});
     python.waitForFinished(kEndMs);
@@ -179,8 +182,8 @@ TEST(CliResumeTest, AKillWhileTheWorkbookIsMadeIsContinuedIntoTheWorkbook) {
         process.start(QStringLiteral(HX_CLI_PATH),
                       job + QStringList{QStringLiteral("--out"), folder});
         const QDeadlineTimer deadline(kEndMs);
-        while (FilesIn(folder, QStringLiteral("*.tmp")).isEmpty() && !deadline.hasExpired() &&
-               process.state() != QProcess::NotRunning)
+        while (FilesIn(folder, QStringLiteral("*.xlsx.*.tmp")).isEmpty() &&
+               !deadline.hasExpired() && process.state() != QProcess::NotRunning)
             process.waitForFinished(1);
         const bool seen = process.state() != QProcess::NotRunning;
         if (meanwhile)
@@ -197,7 +200,9 @@ TEST(CliResumeTest, AKillWhileTheWorkbookIsMadeIsContinuedIntoTheWorkbook) {
     ASSERT_EQ(signalWhileMakingWorkbook(whole.Path(), SIGINT), 0)
         << "Ctrl-C after the last pair takes nothing away";
     ASSERT_EQ(signalWhileMakingWorkbook(killed.Path(), SIGKILL), 1000 + SIGKILL);
-    ASSERT_EQ(FilesIn(killed.Path(), QStringLiteral("*.tmp")).size(), 1);
+    // The workbook's temporary file and the map file's, which is written beside it.
+    ASSERT_EQ(FilesIn(killed.Path(), QStringLiteral("*.xlsx.*.tmp")).size(), 1);
+    ASSERT_EQ(FilesIn(killed.Path(), QStringLiteral("*.geojson.*.tmp")).size(), 1);
     ASSERT_TRUE(FilesIn(killed.Path(), QStringLiteral("data*.xlsx")).isEmpty());
 
     // The run is its process's until the workbook is made: another one taking it up then is
@@ -223,6 +228,7 @@ TEST(CliResumeTest, AKillWhileTheWorkbookIsMadeIsContinuedIntoTheWorkbook) {
     const QByteArray content = WorkbookContent(workbook);
     EXPECT_GT(content.size(), 20000);
     EXPECT_TRUE(content == WorkbookContent(OnlyFile(whole.Path(), QStringLiteral("data*.xlsx"))));
+    EXPECT_EQ(FilesIn(killed.Path(), QStringLiteral("data*.geojson")).size(), 1);
     EXPECT_EQ(FilesIn(killed.Path(), QStringLiteral("*.tmp")), QStringList());
     EXPECT_EQ(RunProcess(resume, -1), 1) << "the run is complete now";
 }

@@ -150,6 +150,7 @@ TEST(CliRunTest, ARunWritesTheTableLogFileAndWorkbookAndPrintsTheLog) {
     const QString workbookLines =
         QStringLiteral("<stamp>: Запускаем формирование файла Excel...\r\n"
                        "<stamp>: Файл сформирован, в нем 9 строк\r\n"
+                       "<stamp>: Карта домов записана в файл <out>/data<tick>.geojson\r\n"
                        "<stamp>: Результаты записаны в файл "
                        "<out>/data<tick>.xlsx\r\n");
     // The bytes that the command wrote before its lines were streamed to the file (time stamps,

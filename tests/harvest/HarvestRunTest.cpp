@@ -214,8 +214,10 @@ TEST(HarvestRunTest, EndStepsConvertTheTableAndOpenTheWorkbookOrSayWhyNot) {
         EXPECT_EQ(after[0], QStringLiteral("log: Запускаем формирование файла Excel..."));
         if (ending == Ending::Leaving) {
             EXPECT_EQ(after.size(), 1);
-            // No workbook, not even its temporary file; the table stays.
+            // No workbook or map file, not even their temporary files; the table stays.
             EXPECT_TRUE(QDir(run.folder.Path()).entryList({QStringLiteral("*.xlsx*")}).isEmpty());
+            EXPECT_TRUE(
+                QDir(run.folder.Path()).entryList({QStringLiteral("*.geojson*")}).isEmpty());
             EXPECT_TRUE(QFileInfo(run.folder.Path() + QStringLiteral("/data0.tab")).isFile());
             continue;
         }
@@ -226,10 +228,13 @@ TEST(HarvestRunTest, EndStepsConvertTheTableAndOpenTheWorkbookOrSayWhyNot) {
             EXPECT_TRUE(after[2].startsWith(QStringLiteral("log: Ошибка: ")))
                 << after[2].toStdString();
         } else {
+            const QString map = run.folder.Path() + QStringLiteral("/data0.geojson");
             EXPECT_EQ(after.mid(2),
-                      (QStringList{QStringLiteral("log: Открываем файл с результатами ") + workbook,
+                      (QStringList{QStringLiteral("log: Карта домов записана в файл ") + map,
+                                   QStringLiteral("log: Открываем файл с результатами ") + workbook,
                                    QStringLiteral("open: ") + workbook}));
             EXPECT_TRUE(QFileInfo(workbook).isFile());
+            EXPECT_TRUE(QFileInfo(map).isFile());
         }
     }
 }
