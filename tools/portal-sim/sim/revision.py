@@ -4,7 +4,8 @@ Revision 0 is the data set as it is. Revision n > 0 changes a fixed share of the
 chosen from (seed, n, region, house index) alone: REPLACED of them are gone, each with a new house
 (a new guid) in its place, so the region keeps its size and its paging; CHANGED of them keep their
 guid and change one thing: the card's house condition (column 15), the passport's wear "2.23"
-(column 52) or the longitude (column 8). The awkward houses (cases 1 to 16) never change, so what
+(column 52), the longitude (column 8), or the floor count of the search item (column 6; the one
+change a search page shows). The awkward houses (cases 1 to 16) never change, so what
 the table shows of a change is always exactly one field.
 """
 
@@ -12,7 +13,7 @@ import hashlib
 
 REPLACED = 0.03
 CHANGED = 0.08
-KINDS = ("card", "passport", "coordinates")
+KINDS = ("card", "passport", "coordinates", "search")
 # Added to a house's index in the guid of the house that replaces it.
 NEW_HOUSE_BASE = 1 << 36
 
