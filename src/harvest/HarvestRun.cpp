@@ -196,10 +196,11 @@ void HarvestRun::EndRun(bool tableOpened) {
     // Leaving the program skips the workbook: nobody is there to open it.
     if (worker_.ConvertsWorkbook && worker_.StoppingNow())
         return;
+    const QString carriedList = base_ ? CarriedListPath() : QString();
     if (worker_.ConvertsWorkbook && !ConvertToWorkbook(
                                         table_->TablePath(), table_->WorkbookPath(),
                                         [this](const QString& message) { Log(message); }, window_,
-                                        [this] { return worker_.StoppingNow(); })) {
+                                        [this] { return worker_.StoppingNow(); }, carriedList)) {
         worker_.failed_ = true;
         return;
     }

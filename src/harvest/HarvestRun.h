@@ -99,6 +99,7 @@ private:
     void LoadUpdateBase(const UpdateJob& update, bool continued);
     // The list of carried rows and, after a whole update, the line that says what it did.
     void ReportUpdate();
+    QString CarriedListPath() const;
     // The comparison workbook of a whole update against its base; false after a failure, which
     // is logged.
     bool CompareWithBase();

@@ -110,6 +110,10 @@ void HarvestRun::ReportUpdate() {
                  Grouped(Rounded(pages + tableRows_ * parts))));
 }
 
+QString HarvestRun::CarriedListPath() const {
+    return directory_ + CarriedListName(QFileInfo(table_->TablePath()).fileName());
+}
+
 bool HarvestRun::CompareWithBase() {
     try {
         const QString workbook = worker_.CompareUpdate(base_->TablePath(), table_->TablePath());

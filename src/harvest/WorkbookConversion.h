@@ -9,7 +9,9 @@ class RunWindow;
 // to be opened (a window without a desktop logs where it is instead). Every line goes through log;
 // a failure is logged as "Ошибка: " + its message and skips what follows. Never throws; false after
 // such a failure. When `cancelled` gives true the conversion is given up in silence, its half-made
-// workbook removed (the table stays).
+// workbook removed (the table stays). `carriedList`, when given, is an update's list of carried
+// rows, shown in the sheet "Источник данных".
 bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath,
                        const std::function<void(const QString&)>& log, RunWindow& window,
-                       const std::function<bool()>& cancelled = {});
+                       const std::function<bool()>& cancelled = {},
+                       const QString& carriedList = {});

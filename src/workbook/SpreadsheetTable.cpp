@@ -67,7 +67,8 @@ void SpreadsheetTable::FreezeHeaderRow() {
     state_->freezeHeaderRow = true;
 }
 
-void SpreadsheetTable::SaveAs(const QString& workbookPath) {
+void SpreadsheetTable::SaveAs(const QString& workbookPath,
+                              const std::function<void(WorkbookWriter&)>& moreSheets) {
     if (!state_->open)
         throw MessageError(
             QStringLiteral("Cannot save file \"%1\". No table is open.").arg(workbookPath));
@@ -87,6 +88,8 @@ void SpreadsheetTable::SaveAs(const QString& workbookPath) {
         splitter.Finish();
         state_->ThrowIfCancelled();
         filler.Finish();
+        if (moreSheets)
+            moreSheets(writer);
         writer.Close();
         state_->cutCells = filler.CutCellCount();
     }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class WorkbookWriter;
+
 // The conversion was given up on request: nothing was saved, no temporary file is left.
 class ConversionCancelled : public MessageError {
 public:
@@ -38,7 +40,9 @@ public:
     // Lines of the table, the header included.
     std::int64_t UsedRowCount() const;
     void FreezeHeaderRow();
-    void SaveAs(const QString& workbookPath);
+    // `moreSheets`, when given, adds its sheets after the table's.
+    void SaveAs(const QString& workbookPath,
+                const std::function<void(WorkbookWriter&)>& moreSheets = {});
     // Fields that SaveAs cut to kCellTextLimit characters.
     std::int64_t CutCellCount() const;
     void Close();

@@ -1,6 +1,7 @@
 // --update: an export of the fake portal's demo region updated against the same portal, against
 // its revision, with every refresh share, killed and continued, updated twice, and refused.
 #include "CliTestSupport.h"
+#include "ComparisonReadBack.h"
 #include "SimulatedPortal.h"
 
 #include <QDateTime>
@@ -134,6 +135,22 @@ QString Today() {
     return QDate::currentDate().toString(u"dd.MM.yyyy"_s);
 }
 
+// The workbook's sheet names, then the rows of its sheet "Источник данных" (TAB between the
+// cells), read back with openpyxl.
+QStringList WorkbookSources(const QString& workbook) {
+    QProcess python;
+    python.start(PythonCommand(),
+                 {u"-c"_s,
+                  u"import sys, openpyxl\n"
+                  "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                  "print('\\t'.join(book.sheetnames))\n"
+                  "for row in book['Источник данных'].iter_rows(values_only=True):\n"
+                  "    print('\\t'.join(row))\n"_s,
+                  workbook});
+    python.waitForFinished(kEndMs);
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // Sets a table's last change to noon of a day: the date of the run's data.
 void DateTable(const QString& table, const QDate& day) {
     QFile file(table);
@@ -163,6 +180,14 @@ TEST(CliUpdateTest, AnUnchangedPortalCostsOnlySearchPagesAndGivesTheBaseTable) {
         EXPECT_EQ(source.table, FileName(base));
         EXPECT_EQ(source.date, u"01.11.2026"_s);
     }
+    QString workbook = table;
+    workbook.replace(u".tab"_s, u".xlsx"_s);
+    const QStringList sources = WorkbookSources(workbook);
+    ASSERT_EQ(sources.size(), 2 + 300);
+    EXPECT_TRUE(sources[0].endsWith(u"\tИсточник данных"_s)) << sources[0].toStdString();
+    EXPECT_EQ(sources[1], u"Дом\tТаблица\tДата данных"_s);
+    const QString firstGuid = RowGuid(CheckTable(table).rows.value(0));
+    EXPECT_EQ(sources[2], firstGuid + u'\t' + FileName(base) + u"\t01.11.2026"_s);
     EXPECT_TRUE(update.out.contains(
         u": Обновление выгрузки %1 от 01.11.2026: новых домов 0, исчезло 0, изменилось 0, "
         u"обновлено полностью 0, взято из прошлых выгрузок 300; запросов к порталу 3 (полная "
@@ -251,7 +276,25 @@ TEST_P(UpdateOfRevisedPortal, GivesAFreshExportButForCarriedRowsOfUnseenChanges)
         u"новых домов %1, исчезло %1, изменилось %2, "_s.arg(gone).arg(searchChanged)))
         << update.out.toStdString();
     const QStringList comparisons = FilesIn(folder.Path(), u"сравнение-*.xlsx"_s);
-    EXPECT_EQ(comparisons.size(), 1) << "the comparison workbook of the update and its base";
+    ASSERT_EQ(comparisons.size(), 1) << "the comparison workbook of the update and its base";
+    if (row.refresh == 0) {
+        // New, gone and the changes the update could see, in one place.
+        const QJsonObject read = ReadComparison(folder.Path() + u'/' + comparisons.first());
+        QStringList added, expectedAdded, seen, shown;
+        for (const QJsonValue& guid : read[u"added"_s].toArray())
+            added.append(guid.toString());
+        for (const QJsonValue& guid : changes[u"added"_s].toArray())
+            expectedAdded.append(guid.toString());
+        for (const QString& guid : changed.keys())
+            if (changed[guid].toString() == u"search"_s)
+                seen.append(guid);
+        shown = read[u"changed"_s].toObject().keys();
+        added.sort();
+        expectedAdded.sort();
+        EXPECT_EQ(added, expectedAdded);
+        EXPECT_EQ(shown, seen);
+        EXPECT_EQ(read[u"removed"_s].toArray().size(), gone);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Refresh, UpdateOfRevisedPortal,
