@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include "base/Clock.h"
 #include "base/MessageError.h"
 #include "cli/AddressChoice.h"
 #include "cli/CliOptions.h"
@@ -363,6 +364,9 @@ int Update(const CliOptions& options, const CliContext& context) {
         NewestUpdateBase(found, folder); // refuses: there is nothing to update
     int status = kExitFinished;
     for (const FoundRecord& base : bases) {
+        // A run's files are named by the tick count it starts at: the next update starts later.
+        if (&base != &bases.front())
+            context.clock.Sleep(1);
         try {
             status = Worse(status, UpdateRun(options, base, folder, context));
         } catch (const RunRefusal& refusal) {

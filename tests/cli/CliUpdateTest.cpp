@@ -418,6 +418,35 @@ TEST(CliUpdateTest, AKilledUpdateContinuedGivesTheUninterruptedUpdate) {
     EXPECT_GT(CarriedList(table).size(), 100u);
 }
 
+TEST(CliUpdateTest, UpdateAllUpdatesTheNewestFinishedRunOfEveryJob) {
+    Portal portal(0);
+    TemporaryFolder folder;
+    FakeClock clock(1000);
+    // Two jobs: the region in pages of 100 (twice, the older run is not updated) and of 50.
+    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
+    const QString older = NewestTable(folder.Path());
+    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
+    const QString hundreds = NewestTable(folder.Path());
+    ASSERT_EQ(
+        RunAndTick(ExportArguments(folder.Path()) << u"--page-size"_s << u"50"_s, clock).exitStatus,
+        0);
+    const QString fifties = NewestTable(folder.Path());
+    for (const QString& table : {older, hundreds, fifties})
+        DateTable(table, QDate(2026, 11, 1));
+
+    const std::size_t before = portal.Sim().Log().size();
+    QStringList arguments = UpdateArguments(folder.Path(), 0);
+    arguments << u"--all"_s;
+    const InProcessRun update = RunAndTick(arguments, clock);
+    ASSERT_EQ(update.exitStatus, 0) << update.err.toStdString();
+    EXPECT_EQ(int(portal.Sim().Log().size() - before), 3 + 6) << "the search pages of both jobs";
+    const QString line = u": Обновление выгрузки %1 от 01.11.2026: новых домов 0"_s;
+    EXPECT_TRUE(update.out.contains(line.arg(FileName(hundreds))));
+    EXPECT_TRUE(update.out.contains(line.arg(FileName(fifties))));
+    EXPECT_FALSE(update.out.contains(line.arg(FileName(older))));
+    EXPECT_EQ(FilesIn(folder.Path(), u"data*.carried.tab"_s).size(), 2);
+}
+
 struct Refusal {
     const char* name;
     // Makes the folder's state from a finished export's table and record.
