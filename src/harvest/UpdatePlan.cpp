@@ -34,6 +34,13 @@ bool TableMatchesRecord(const QString& tablePath, const RunHistory& history) {
 
 } // namespace
 
+QString GroupedNumber(qint64 number) {
+    QString digits = QString::number(number);
+    for (qsizetype at = digits.size() - 3; at > (number < 0 ? 1 : 0); at -= 3)
+        digits.insert(at, u' ');
+    return digits;
+}
+
 QString DayText(const QDate& date) {
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }

@@ -27,3 +27,6 @@ QList<FoundRecord> UpdateBasesOfEveryJob(const QList<FoundRecord>& found);
 
 // "01.11.2026".
 QString DayText(const QDate& date);
+
+// "9 445": thousands set apart by a space.
+QString GroupedNumber(qint64 number);

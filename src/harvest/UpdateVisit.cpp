@@ -24,14 +24,6 @@ constexpr std::pair<int, HouseRequest> kPartRequests[] = {{kCoordinatesPart, Hou
                                                           {kPassportPart, HouseRequest::Passport},
                                                           {kCardPart, HouseRequest::Card}};
 
-// "9 445": thousands set apart by a space.
-QString Grouped(qint64 number) {
-    QString digits = QString::number(number);
-    for (qsizetype at = digits.size() - 3; at > (number < 0 ? 1 : 0); at -= 3)
-        digits.insert(at, u' ');
-    return digits;
-}
-
 // A count rounded to its two leading digits: "около 30 000".
 qint64 Rounded(qint64 number) {
     qint64 unit = 1;
@@ -97,17 +89,17 @@ void HarvestRun::ReportUpdate() {
     const UpdateJob& update = *record_->History().update;
     if (counts.completed > 0)
         Log(QStringLiteral("Догружены недостающие данные домов прошлой выгрузки: ") +
-            Grouped(counts.completed));
+            GroupedNumber(counts.completed));
     const RunJob& job = record_->History().job;
     const qint64 parts = qint64(job.coordinates) + job.passports + job.cards;
     const qint64 pages = std::max(pagesAnswered_, (tableRows_ + job.pageSize - 1) / job.pageSize);
     Log(QStringLiteral("Обновление выгрузки %1 от %2: новых домов %3, исчезло %4, изменилось %5, "
                        "обновлено полностью %6, взято из прошлых выгрузок %7; запросов к "
                        "порталу %8 (полная выгрузка — около %9)")
-            .arg(update.baseTable, DayText(update.baseDate), Grouped(counts.added),
-                 Grouped(counts.gone), Grouped(counts.changed), Grouped(counts.refreshed),
-                 Grouped(counts.carried), Grouped(requestsSent_),
-                 Grouped(Rounded(pages + tableRows_ * parts))));
+            .arg(update.baseTable, DayText(update.baseDate), GroupedNumber(counts.added),
+                 GroupedNumber(counts.gone), GroupedNumber(counts.changed),
+                 GroupedNumber(counts.refreshed), GroupedNumber(counts.carried),
+                 GroupedNumber(requestsSent_), GroupedNumber(Rounded(pages + tableRows_ * parts))));
 }
 
 QString HarvestRun::CarriedListPath() const {

@@ -90,7 +90,10 @@ void MainForm::StartButtonClick() {
     worker->StreetsCodesList = streetCodes;
     worker->RegionCode = RegionComboBox->currentData().toString();
     worker->RegionName = RegionComboBox->currentText();
-    OfferEarlierRun(*worker);
+    if (!OfferEarlierRun(*worker)) {
+        delete worker; // never started
+        return;
+    }
     connect(worker, &QThread::finished, this, [this] { WorkerGone(); });
     connect(
         worker, &QObject::destroyed, this, [this] { WorkerGone(); }, Qt::QueuedConnection);
