@@ -19,8 +19,9 @@ NEW_HOUSE_BASE = 1 << 36
 
 
 class Revision:
-    def __init__(self, seed, number, is_full):
-        self.seed, self.number, self.is_full = seed, number, is_full
+    def __init__(self, seed, number, is_full, scale=1.0):
+        """scale (0 < scale <= 1) shrinks both shares, for a revision as small as a month's."""
+        self.seed, self.number, self.is_full, self.scale = seed, number, is_full, scale
 
     def fate(self, r, i):
         """None, "replaced", or the kind of change of house i of region r."""
@@ -28,9 +29,11 @@ class Revision:
             return None
         h = hashlib.sha1(("%d|rev|%d|%d|%d" % (self.seed, self.number, r, i)).encode()).digest()
         x = int.from_bytes(h[:4], "big") / 2 ** 32
-        if x < REPLACED:
+        # Scaled shares nest in the full ones: a smaller revision changes some of the same houses
+        # in the same way.
+        if x < REPLACED * self.scale:
             return "replaced"
-        if x < REPLACED + CHANGED:
+        if REPLACED <= x < REPLACED + CHANGED * self.scale:
             return KINDS[h[4] % len(KINDS)]
         return None
 

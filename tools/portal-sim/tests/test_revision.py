@@ -48,6 +48,17 @@ class RevisionTest(unittest.TestCase):
         kinds = set(self.after.revision.changes(self.after, self.r)["changed"].values())
         self.assertEqual(kinds, {"card", "passport", "coordinates", "search"})
 
+    def test_a_scaled_revision_changes_a_share_of_the_same_houses(self):
+        small = DataSet(seed=1, big_count=1000, demo_count=600, revision=1, revision_scale=0.15)
+        houses = self.after.regions[self.r].houses
+        fates = [small.revision.fate(self.r, i) for i in range(houses)]
+        changed = [i for i in range(houses) if fates[i]]
+        self.assertTrue(changed)
+        self.assertLess(len(changed), 0.03 * houses)
+        # A house a small revision changes, the full one changes the same way.
+        for i in changed:
+            self.assertEqual(fates[i], self.after.revision.fate(self.r, i))
+
 
 if __name__ == "__main__":
     unittest.main()
