@@ -521,4 +521,69 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"no_run", Remove, false, "нет завершённой выгрузки"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+struct ContinuedCase {
+    const char* name;
+    // Changes the folder of an update taken back to before its one pair was finished.
+    void (*change)(const QString& base, const QString& record);
+    int exitStatus;
+    const char* message; // a part of what the command says
+};
+
+void PrintTo(const ContinuedCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ContinuedUpdate : public testing::TestWithParam<ContinuedCase> {};
+
+// An update continued takes its base from its record: the same base it began from, or none.
+TEST_P(ContinuedUpdate, IsContinuedFromItsOwnBaseOrRefused) {
+    const ContinuedCase& row = GetParam();
+    Portal portal(0);
+    TemporaryFolder folder;
+    FakeClock clock(1000);
+    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
+    const QString base = NewestTable(folder.Path());
+    portal.Serve(1);
+    ASSERT_EQ(RunAndTick(UpdateArguments(folder.Path(), 0), clock).exitStatus, 0);
+    const QString table = NewestTable(folder.Path());
+    const QByteArray finished = ReadBytes(table);
+    QString record = table;
+    record.replace(u".tab"_s, u".run"_s);
+    Unfinish(table, record);
+    row.change(base, record);
+
+    const InProcessRun resumed =
+        RunAndTick({u"--resume"_s, u"--out"_s, folder.Path(), u"--interval"_s, u"0"_s}, clock);
+    EXPECT_EQ(resumed.exitStatus, row.exitStatus) << resumed.err.toStdString();
+    EXPECT_TRUE(QString(resumed.out + resumed.err).contains(QString::fromUtf8(row.message)))
+        << resumed.out.toStdString() << resumed.err.toStdString();
+    if (row.exitStatus == 0) {
+        EXPECT_TRUE(ReadBytes(table) == finished) << "the update's own table";
+    }
+}
+
+void Unchanged(const QString&, const QString&) {}
+
+void BaseLengthened(const QString& base, const QString&) {
+    Lengthen(base, {});
+}
+
+void UpdateTagLost(const QString&, const QString& record) {
+    QByteArray bytes = ReadBytes(record);
+    bytes.replace("house-export-run 3\n", "house-export-run 2\n");
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ContinuedUpdate,
+    testing::Values(ContinuedCase{"intact", Unchanged, 0, "Обновление выгрузки "},
+                    ContinuedCase{"base_changed", BaseLengthened, 1,
+                                  "изменилась после начала обновления: продолжить его так, как оно "
+                                  "началось, нельзя; начните новое обновление"},
+                    ContinuedCase{"tag_of_a_plain_run", UpdateTagLost, 1,
+                                  "задание в записи повреждено"}),
+    [](const testing::TestParamInfo<ContinuedCase>& info) { return std::string(info.param.name); });
+
 } // namespace
