@@ -25,7 +25,7 @@ int HexValue(char c) {
 }
 
 // The guid's own 128 bits when it has the usual form (8-4-4-4-12), else two hashes of its text;
-// a lookup compares the row's guid, so a clash of hashes costs a read, never a wrong row.
+// a lookup by hashes compares the row's guid, so a clash costs a read, never a wrong row.
 void KeyOf(QByteArrayView guid, UpdateBase::House& house) {
     std::uint64_t words[2] = {0, 0};
     int digits = 0;
@@ -40,6 +40,7 @@ void KeyOf(QByteArrayView guid, UpdateBase::House& house) {
         words[digits / 16] = words[digits / 16] << 4 | std::uint64_t(std::max(value, 0));
         ++digits;
     }
+    house.hashed = !hex;
     if (hex) {
         house.keyHigh = words[0];
         house.keyLow = words[1];
@@ -169,8 +170,8 @@ const UpdateBase::House* UpdateBase::Find(const QString& guid) {
     const auto found = std::lower_bound(houses_.begin(), houses_.end(), key, KeyLess);
     if (found == houses_.end() || KeyLess(key, *found))
         return nullptr;
-    // A key made from hashes may stand for another guid.
-    if (RowHouseGuid(lookup_.RowAt(found->offset)) != guid)
+    // A key made from hashes may stand for another guid; the guid's own digits stand for it alone.
+    if (key.hashed && RowHouseGuid(lookup_.RowAt(found->offset)) != guid)
         return nullptr;
     return &*found;
 }

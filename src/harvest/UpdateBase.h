@@ -33,6 +33,7 @@ public:
         std::uint32_t source = 0; // into Sources()
         std::uint8_t missing = 0; // HousePart bits
         bool due = false;         // visited in full for the refresh share
+        bool hashed = false;      // the key is made of hashes: it may stand for another guid
     };
 
     // Reads the base table of `update` in `folder` (with its trailing "/"), its record and, for a
