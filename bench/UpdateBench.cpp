@@ -5,7 +5,7 @@
 // export updated with refresh 0 and, from a copy of the same base, with refresh 10. Each run is
 // the headless command as a process of its own: its requests (the fake portal's log), its time
 // at interval 0, its time computed for the default 2 s (the measured time plus 2 s before every
-// request) and its peak resident memory (wait4()).
+// request) and its peak resident memory (its VmHWM, read every 20 ms).
 //
 // clang-format off
 //   cmake -S . -B build/h-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHX_BUILD_TESTS=OFF
@@ -14,20 +14,23 @@
 //   build/h-bench/bench/update_bench [houses]
 // clang-format on
 #include "PortalSimProcess.h"
+#include "ProcessStatus.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -60,14 +63,17 @@ Measured RunCli(const QStringList& arguments) {
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start the command");
     posix_spawn_file_actions_destroy(&actions);
+    // The peak is the child's own VmHWM, read until it ends: wait4()'s ru_maxrss would count the
+    // memory the child shared with this process between the spawn and its exec.
     Measured measured;
-    rusage usage{};
+    const QString pid = QString::number(child);
     int status = 0;
-    if (wait4(child, &status, 0, &usage) != child)
-        throw std::runtime_error("the command was lost");
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        measured.peakKiB = std::max(measured.peakKiB, long(StatusKiB(pid, "VmHWM:")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     measured.seconds = double(elapsed.nsecsElapsed()) / 1e9;
     measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    measured.peakKiB = usage.ru_maxrss;
     return measured;
 }
 
@@ -144,6 +150,7 @@ int main(int argc, char** argv) {
     CopyRun(base.path(), none.path());
     CopyRun(base.path(), tenth.path());
 
+    portal.reset(); // its port is the revised portal's
     portal = Portal(houses, 1, port);
     for (const auto& [folder, refresh, name] :
          {std::tuple{none.path(), "0", "update, refresh 0"},
