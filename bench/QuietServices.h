@@ -14,6 +14,10 @@ public:
     }
     void ShowNotice(QWidget*, const QString&, const QString&) override {}
     bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
+    // The second button: a new export rather than an update.
+    int AskChoice(QWidget*, const QString&, const QString&, const QStringList&) override {
+        return 1;
+    }
     void EndProgram(int) override {}
     void OpenDocument(const QString&) override {}
 };

@@ -1,17 +1,20 @@
 #include "cli/CliCommand.h"
 
+#include "base/Clock.h"
 #include "base/MessageError.h"
 #include "cli/AddressChoice.h"
 #include "cli/CliOptions.h"
 #include "cli/CompareCommand.h"
 #include "cli/StopSignals.h"
 #include "cli/TerminalWindow.h"
+#include "compare/TableComparison.h"
 #include "desktop/DesktopBuses.h"
 #include "desktop/SleepInhibitor.h"
 #include "directory/DirectoryClient.h"
 #include "harvest/HarvestRun.h"
 #include "harvest/RunRecord.h"
 #include "harvest/Scraper.h"
+#include "harvest/UpdatePlan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -144,6 +147,7 @@ QString OutputFolder(const QString& given) {
 struct TakenRun {
     QString continuedRecord;
     QString repairedRecord;
+    std::optional<UpdateJob> update;
 };
 
 int RunWorker(const CliOptions& options, const AddressJob& job, const QString& folder,
@@ -171,6 +175,12 @@ int RunWorker(const CliOptions& options, const AddressJob& job, const QString& f
     worker.ReadTimeoutMs = context.readTimeoutMs;
     worker.ContinuedRecord = taken.continuedRecord;
     worker.RepairedRecord = taken.repairedRecord;
+    worker.Update = taken.update;
+    worker.CompareUpdate = [](const QString& baseTable, const QString& table) {
+        const QString workbook = DefaultComparisonPath(baseTable, table);
+        CompareTables(baseTable, table, workbook);
+        return workbook;
+    };
 
     std::optional<StopSignals> stopSignals;
     if (context.catchStopSignals)
@@ -222,6 +232,24 @@ QString NamedRecord(const QString& given) {
         if (name.endsWith(suffix))
             name.chop(suffix.size());
     return name + QStringLiteral(".run");
+}
+
+// A run of a job that a record keeps: the options that decide the rows are the record's.
+int RunRecordedJob(const CliOptions& given, const RunJob& job, const QString& folder,
+                   const TakenRun& run, const CliContext& context) {
+    CliOptions options = given;
+    options.pageSize = job.pageSize;
+    options.coordinates = job.coordinates;
+    options.passports = job.passports;
+    options.cards = job.cards;
+    options.savePassports = job.savePassports;
+    AddressJob addresses;
+    addresses.region = {job.regionName, job.regionCode};
+    for (qsizetype k = 0; k < job.cityCodes.size(); ++k)
+        addresses.cities.push_back({job.cityNames.value(k), job.cityCodes[k]});
+    for (qsizetype k = 0; k < job.streetCodes.size(); ++k)
+        addresses.streets.push_back({job.streetNames.value(k), job.streetCodes[k]});
+    return RunWorker(options, addresses, folder, run, context);
 }
 
 // Whether --resume (true) or --repair (false) has work to do in the run.
@@ -289,22 +317,73 @@ int TakeUp(const CliOptions& given, const CliContext& context) {
         Print(context.out, QStringLiteral("Догрузка нужна выгрузкам %1; догружаем %2, другую "
                                           "можно назвать через --run")
                                .arg(fitting.join(QStringLiteral(", ")), taken->history.tableName));
-    const RunJob& job = taken->history.job;
-    CliOptions options = given;
-    options.pageSize = job.pageSize;
-    options.coordinates = job.coordinates;
-    options.passports = job.passports;
-    options.cards = job.cards;
-    options.savePassports = job.savePassports;
-    AddressJob addresses;
-    addresses.region = {job.regionName, job.regionCode};
-    for (qsizetype k = 0; k < job.cityCodes.size(); ++k)
-        addresses.cities.push_back({job.cityNames.value(k), job.cityCodes[k]});
-    for (qsizetype k = 0; k < job.streetCodes.size(); ++k)
-        addresses.streets.push_back({job.streetNames.value(k), job.streetCodes[k]});
     TakenRun run;
     (resume ? run.continuedRecord : run.repairedRecord) = taken->path;
-    return RunWorker(options, addresses, folder, run, context);
+    return RunRecordedJob(given, taken->history.job, folder, run, context);
+}
+
+// The folder of --out with its trailing "/", as the records name it.
+QString RecordsFolder(const CliOptions& options) {
+    return QDir(options.outDirectory).absolutePath() + QLatin1Char('/');
+}
+
+QList<FoundRecord> RecordsOf(const QString& folder, const CliContext& context) {
+    return RunRecordsIn(folder, [&](const QString& line) {
+        Print(context.err, QStringLiteral("house-export-cli: ") + line);
+    });
+}
+
+int UpdateRun(const CliOptions& options, const FoundRecord& base, const QString& folder,
+              const CliContext& context) {
+    TakenRun run;
+    run.update = PlanUpdate(folder, base, options.refreshPercent);
+    return RunRecordedJob(options, base.history.job, folder, run, context);
+}
+
+// The worse of two exit statuses: an interruption, a failure, houses left incomplete, none.
+int Worse(int a, int b) {
+    const auto rank = [](int status) {
+        return status == kExitInterrupted  ? 3
+               : status == kExitFailed     ? 2
+               : status == kExitIncomplete ? 1
+                                           : 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+// --update: the run named, or the folder's newest finished run; with --all, the newest
+// finished run of every job, one after another.
+int Update(const CliOptions& options, const CliContext& context) {
+    const QString folder = RecordsFolder(options);
+    const QList<FoundRecord> found = RecordsOf(folder, context);
+    if (!options.updateAll) {
+        if (options.runName.isEmpty())
+            return UpdateRun(options, NewestUpdateBase(found, folder), folder, context);
+        for (const FoundRecord& record : found)
+            if (QFileInfo(record.path).fileName() == NamedRecord(options.runName))
+                return UpdateRun(options, record, folder, context);
+        throw MessageError(
+            QStringLiteral("в папке \"%1\" нет выгрузки %2: проверьте имя после --run")
+                .arg(folder, options.runName));
+    }
+    const QList<FoundRecord> bases = UpdateBasesOfEveryJob(found);
+    if (bases.isEmpty())
+        NewestUpdateBase(found, folder); // refuses: there is nothing to update
+    int status = kExitFinished;
+    for (const FoundRecord& base : bases) {
+        // A run's files are named by the tick count it starts at: the next update starts later.
+        if (&base != &bases.front())
+            context.clock.Sleep(1);
+        try {
+            status = Worse(status, UpdateRun(options, base, folder, context));
+        } catch (const RunRefusal& refusal) {
+            Print(context.err, QStringLiteral("house-export-cli: Ошибка: ") + refusal.message());
+            status = Worse(status, kExitFailed);
+        }
+        if (status == kExitInterrupted)
+            break;
+    }
+    return status;
 }
 
 } // namespace
@@ -333,6 +412,8 @@ int RunCli(const QStringList& arguments, const CliContext& context) {
             return TakeUp(parse.options, context);
         case CliOptions::Mode::Compare:
             return CompareCommand(parse.options, context);
+        case CliOptions::Mode::Update:
+            return Update(parse.options, context);
         }
     } catch (const std::exception& failure) {
         Print(context.err, QStringLiteral("house-export-cli: Ошибка: ") + FailureMessage(failure));

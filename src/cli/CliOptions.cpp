@@ -32,21 +32,18 @@ std::optional<CliOptions::ListKind> ListKindOf(const QString& text) {
     return std::nullopt;
 }
 
-const QSet<QString> kValueOptions{QStringLiteral("--region"),    QStringLiteral("--city"),
-                                  QStringLiteral("--street"),    QStringLiteral("--interval"),
-                                  QStringLiteral("--page-size"), QStringLiteral("--out"),
-                                  QStringLiteral("--list"),      QStringLiteral("--run")};
-const QSet<QString> kFlagOptions{QStringLiteral("--all-streets"),
-                                 QStringLiteral("--no-coords"),
-                                 QStringLiteral("--no-passport"),
-                                 QStringLiteral("--no-card"),
-                                 QStringLiteral("--save-passports"),
-                                 QStringLiteral("--allow-sleep"),
-                                 QStringLiteral("--resume"),
-                                 QStringLiteral("--repair"),
-                                 QStringLiteral("--help"),
-                                 QStringLiteral("-h"),
-                                 QStringLiteral("--version")};
+const QSet<QString> kValueOptions{
+    QStringLiteral("--region"),   QStringLiteral("--city"),      QStringLiteral("--street"),
+    QStringLiteral("--interval"), QStringLiteral("--page-size"), QStringLiteral("--out"),
+    QStringLiteral("--list"),     QStringLiteral("--run"),       QStringLiteral("--refresh")};
+const QSet<QString> kFlagOptions{
+    QStringLiteral("--all-streets"),    QStringLiteral("--no-coords"),
+    QStringLiteral("--no-passport"),    QStringLiteral("--no-card"),
+    QStringLiteral("--save-passports"), QStringLiteral("--allow-sleep"),
+    QStringLiteral("--resume"),         QStringLiteral("--repair"),
+    QStringLiteral("--update"),         QStringLiteral("--all"),
+    QStringLiteral("--help"),           QStringLiteral("-h"),
+    QStringLiteral("--version")};
 // Options that only a harvest takes.
 const QSet<QString> kHarvestOptions{
     QStringLiteral("--street"),    QStringLiteral("--all-streets"),
@@ -62,12 +59,32 @@ CliParse Failure(const QString& text) {
 }
 
 // Options that go with --resume and --repair: the job comes from the run's record.
-const QSet<QString> kContinueOptions{QStringLiteral("--out"), QStringLiteral("--interval"),
+const QSet<QString> kContinueOptions{QStringLiteral("--out"),    QStringLiteral("--interval"),
                                      QStringLiteral("--resume"), QStringLiteral("--repair"),
-                                     QStringLiteral("--run"), QStringLiteral("--allow-sleep")};
+                                     QStringLiteral("--run"),    QStringLiteral("--allow-sleep")};
+
+// Options that go with --update: the job comes from the record of the run updated.
+const QSet<QString> kUpdateOptions{QStringLiteral("--update"),     QStringLiteral("--run"),
+                                   QStringLiteral("--refresh"),    QStringLiteral("--all"),
+                                   QStringLiteral("--out"),        QStringLiteral("--interval"),
+                                   QStringLiteral("--allow-sleep")};
 
 // Every check that needs all options at once.
 QString CheckCombination(const CliOptions& options, const QSet<QString>& seen) {
+    if (options.mode == CliOptions::Mode::Update) {
+        for (const QString& name : seen)
+            if (!kUpdateOptions.contains(name))
+                return QStringLiteral(
+                           "%1 не сочетается с --update: задание берётся из записи выгрузки")
+                    .arg(name);
+        if (options.updateAll && !options.runName.isEmpty())
+            return QStringLiteral("--all не сочетается с --run");
+        return {};
+    }
+    if (seen.contains(QStringLiteral("--refresh")) || seen.contains(QStringLiteral("--all")))
+        return QStringLiteral("%1 сочетается только с --update")
+            .arg(seen.contains(QStringLiteral("--refresh")) ? QStringLiteral("--refresh")
+                                                            : QStringLiteral("--all"));
     if (options.mode == CliOptions::Mode::Compare) {
         for (const QString& name : seen)
             if (name != QLatin1String("--compare") && name != QLatin1String("--out"))
@@ -79,6 +96,10 @@ QString CheckCombination(const CliOptions& options, const QSet<QString>& seen) {
                                                                       : QStringLiteral("--repair");
         if (seen.contains(QStringLiteral("--resume")) && seen.contains(QStringLiteral("--repair")))
             return QStringLiteral("--resume не сочетается с --repair");
+        if (seen.contains(QStringLiteral("--update")))
+            return QStringLiteral("%1 не сочетается с --update: обновление продолжается и "
+                                  "догружается как любая выгрузка, без --update")
+                .arg(mode);
         for (const QString& name : seen)
             if (!kContinueOptions.contains(name))
                 return QStringLiteral("%1 не сочетается с %2: задание берётся из записи выгрузки")
@@ -86,7 +107,7 @@ QString CheckCombination(const CliOptions& options, const QSet<QString>& seen) {
         return {};
     }
     if (seen.contains(QStringLiteral("--run")))
-        return QStringLiteral("--run сочетается только с --resume и --repair");
+        return QStringLiteral("--run сочетается только с --resume, --repair и --update");
     if (options.mode == CliOptions::Mode::List) {
         for (const QString& name : seen)
             if (kHarvestOptions.contains(name))
@@ -180,6 +201,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                     QStringLiteral("%1 ждёт целое число %2, а не \"%3\"")
                         .arg(name, page ? QStringLiteral("от 1") : QStringLiteral("от 0"), *value));
             (page ? options.pageSize : options.intervalSeconds) = *number;
+        } else if (name == QLatin1String("--refresh")) {
+            const std::optional<int> number = WholeNumber(*value);
+            if (!number || *number > 100)
+                return Failure(
+                    QStringLiteral("--refresh ждёт долю в процентах от 0 до 100, а не \"%1\"")
+                        .arg(*value));
+            options.refreshPercent = *number;
         } else if (value && value->trimmed().isEmpty()) {
             return Failure(QStringLiteral("пустое значение у %1").arg(name));
         } else if (name == QLatin1String("--region")) {
@@ -209,6 +237,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
             continueMode = CliOptions::Mode::Resume;
         } else if (name == QLatin1String("--repair")) {
             continueMode = CliOptions::Mode::Repair;
+        } else if (name == QLatin1String("--all")) {
+            options.updateAll = true;
         }
     }
     if (options.mode == CliOptions::Mode::Help || options.mode == CliOptions::Mode::Version)
@@ -217,6 +247,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         options.mode = CliOptions::Mode::List;
     if (continueMode)
         options.mode = *continueMode;
+    if (seen.contains(QStringLiteral("--update")) && !continueMode)
+        options.mode = CliOptions::Mode::Update;
     if (seen.contains(QStringLiteral("--compare")))
         options.mode = CliOptions::Mode::Compare;
     parse.error = CheckCombination(options, seen);
@@ -261,6 +293,21 @@ QString CliHelpText() {
         "                      недостающие данные домов из списка data<число>-incomplete.txt\n"
         "                      и заменяет их строки в таблице\n"
         "  --run data<число>   какую выгрузку папки взять (по умолчанию последнюю подходящую)\n"
+        "\n"
+        "Обновление завершённой выгрузки (новая выгрузка того же задания):\n"
+        "  house-export-cli --update --out ПАПКА [--run data<число>] [--refresh ПРОЦЕНТ]\n"
+        "                   [--interval СЕКУНДЫ]\n"
+        "                      листает страницы поиска, как выгрузка; дома, которых не было,\n"
+        "                      загружает целиком; дома, чья запись в поиске не изменилась,\n"
+        "                      переносит из прошлой таблицы без запросов; у изменившихся\n"
+        "                      запрашивает паспорт и карточку заново. Перенесённые строки\n"
+        "                      с датой их данных перечислены в data<число>.carried.tab.\n"
+        "                      Без --run обновляется последняя завершённая выгрузка папки\n"
+        "  --refresh ПРОЦЕНТ   какую долю домов прошлой выгрузки всё равно загрузить заново\n"
+        "                      целиком, начиная с самых старых данных; по умолчанию 10,\n"
+        "                      0 отключает, 100 делает обновление полной выгрузкой\n"
+        "  --update --all      обновляет по очереди последнюю завершённую выгрузку каждого\n"
+        "                      задания в папке\n"
         "\n"
         "Сравнение двух таблиц выгрузки (дом за домом, по guid дома в ссылке):\n"
         "  house-export-cli --compare СТАРАЯ.tab НОВАЯ.tab [--out КНИГА.xlsx]\n"

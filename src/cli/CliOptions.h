@@ -7,7 +7,7 @@
 
 // What the headless command was asked to do, read from its arguments.
 struct CliOptions {
-    enum class Mode { Harvest, List, Help, Version, Resume, Repair, Compare };
+    enum class Mode { Harvest, List, Help, Version, Resume, Repair, Compare, Update };
     enum class ListKind { Regions, Areas, Cities, Streets };
 
     Mode mode = Mode::Harvest;
@@ -33,6 +33,10 @@ struct CliOptions {
     QString outDirectory = QStringLiteral(".");
     // The run that --resume or --repair takes up ("data123"); empty: the newest that fits.
     QString runName;
+    // --update: the share of carried houses visited in full anyway, and whether the newest
+    // finished run of every job in the folder is updated (--all).
+    int refreshPercent = 10;
+    bool updateAll = false;
 
     // --compare OLD.tab NEW.tab: the two tables; --out then names the workbook (empty: the
     // default beside the new table).

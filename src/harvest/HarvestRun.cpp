@@ -6,6 +6,7 @@
 #include "harvest/RunWindow.h"
 #include "harvest/Scraper.h"
 #include "harvest/SkipList.h"
+#include "harvest/UpdateBase.h"
 #include "harvest/WorkbookConversion.h"
 #include "http/PortalClient.h"
 #include "http/PortalError.h"
@@ -164,6 +165,17 @@ void HarvestRun::EndRun(bool tableOpened) {
     } catch (const std::exception&) {
         // A window call that failed; the end report below still runs.
     }
+    if (base_ && table_ && record_) {
+        try {
+            ReportUpdate();
+        } catch (const std::exception& failure) {
+            worker_.failed_ = true;
+            try {
+                Log(QStringLiteral("Ошибка: ") + FailureMessage(failure));
+            } catch (const std::exception&) {
+            }
+        }
+    }
     worker_.Made.rows = tableRows_;
     worker_.Made.incomplete = record_ ? record_->History().incomplete.size() : 0;
     worker_.Made.lostPages = record_ ? record_->History().lostPages.size() : 0;
@@ -197,10 +209,15 @@ void HarvestRun::EndRun(bool tableOpened) {
                          .ended = {},
                          .incompleteHouses = worker_.Made.incomplete,
                          .lostPages = worker_.Made.lostPages};
+    const QString carriedList = base_ ? CarriedListPath() : QString();
     if (worker_.ConvertsWorkbook && !ConvertToWorkbook(
                                         table_->TablePath(), table_->WorkbookPath(), facts,
                                         [this](const QString& message) { Log(message); }, window_,
-                                        [this] { return worker_.StoppingNow(); })) {
+                                        [this] { return worker_.StoppingNow(); }, carriedList)) {
+        worker_.failed_ = true;
+        return;
+    }
+    if (base_ && walkedToEnd_ && worker_.CompareUpdate && !CompareWithBase()) {
         worker_.failed_ = true;
         return;
     }
@@ -224,6 +241,7 @@ void HarvestRun::Log(const QString& message) {
 
 void HarvestRun::LogRequest(const QString& message) {
     WaitToBegin();
+    ++requestsSent_;
     worker_.LogMessageText = message;
     window_.AddLogLine(message);
 }

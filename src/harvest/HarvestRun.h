@@ -22,6 +22,7 @@ class PortalClient;
 class RunWindow;
 class Scraper;
 class TableRewrite;
+class UpdateBase;
 
 // The stop request was seen at a stop point: the run goes straight to its end steps.
 struct RunStopped {};
@@ -93,6 +94,18 @@ private:
     };
     // Fills `answers` part by part, so that a stop keeps the parts answered before it.
     void FetchHouse(const QString& guid, const QString& cardUrl, int parts, HouseAnswers& answers);
+    // The row of a listed house in an update: fetched in full, carried from the base, or with
+    // the parts that may have changed asked for again (UpdateVisit.cpp).
+    QStringList UpdatedRow(const JsonValue& item, const QString& guid, HouseAnswers& answers);
+    // Reads the base of the update; on a continuation, checks that it is the one the update
+    // began from.
+    void LoadUpdateBase(const UpdateJob& update, bool continued);
+    // The list of carried rows and, after a whole update, the line that says what it did.
+    void ReportUpdate();
+    QString CarriedListPath() const;
+    // The comparison workbook of a whole update against its base; false after a failure, which
+    // is logged.
+    bool CompareWithBase();
     // Up to twenty attempts at one house request: send() sends it and keeps its answer; after
     // a request that succeeded, keep() (when given) stores what must be stored. False when all
     // twenty failed (a 404 is an answer: "no data").
@@ -196,4 +209,9 @@ private:
     QStringList rowsOfPairUnderWay_; // their houses in table order, until the first pair begins
     qint64 tableRows_ = 0;
     bool walkedToEnd_ = false; // every pair, or every house of a repair, was done
+    // An update's base, and what the end line counts: the requests sent and the search pages
+    // answered.
+    std::unique_ptr<UpdateBase> base_;
+    qint64 requestsSent_ = 0;
+    qint64 pagesAnswered_ = 0;
 };

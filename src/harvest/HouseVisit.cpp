@@ -31,9 +31,14 @@ void HarvestRun::VisitHouse(const JsonValue& item) {
         return;
     ShowHouseProgress();
     HouseAnswers answers;
-    FetchHouse(guid, HouseCardUrl(HouseTypeCode(&item), guid),
-               kCoordinatesPart | kPassportPart | kCardPart, answers);
-    const QStringList row = BuildHouseRow(item, answers.map, answers.passport, answers.card);
+    QStringList row;
+    if (base_) {
+        row = UpdatedRow(item, guid, answers);
+    } else {
+        FetchHouse(guid, HouseCardUrl(HouseTypeCode(&item), guid),
+                   kCoordinatesPart | kPassportPart | kCardPart, answers);
+        row = BuildHouseRow(item, answers.map, answers.passport, answers.card);
+    }
     worker_.WaitWhileHeld();
     // Recorded before the row: a kill between them leaves a house without row, which the
     // continuation drops from the list and visits again.

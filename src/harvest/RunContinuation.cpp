@@ -71,7 +71,16 @@ void HarvestRun::OpenTable() {
     const bool repair = !worker_.RepairedRecord.isEmpty();
     const QString recordPath = repair ? worker_.RepairedRecord : worker_.ContinuedRecord;
     if (recordPath.isEmpty()) {
+        // The base is read before anything is written: a base that cannot be had leaves no files.
+        if (worker_.Update)
+            LoadUpdateBase(*worker_.Update, false);
         table_ = std::make_unique<OutputTable>(directory_, clock_.TickCount());
+        // The tick count names the table; it comes round again after 49 days.
+        if (worker_.Update &&
+            QFileInfo(table_->TablePath()).fileName() == worker_.Update->baseTable)
+            throw MessageError(QStringLiteral("Таблица обновления получила бы имя прошлой "
+                                              "выгрузки %1; запустите обновление ещё раз")
+                                   .arg(worker_.Update->baseTable));
         Log(QStringLiteral("Данные будут записываться в файл ") + table_->WorkbookPath());
         worker_.WaitWhileHeld();
         table_->Open();
@@ -81,7 +90,8 @@ void HarvestRun::OpenTable() {
             // name before the first row: a power cut leaves a run that continues, or none.
             table_->Flush();
             FlushFolderOrFail(directory_);
-            record_ = RunRecord::Create(directory_ + RunRecordName(name), name, JobOfRun());
+            record_ = RunRecord::Create(directory_ + RunRecordName(name), name, JobOfRun(),
+                                        worker_.Update);
             FlushFolderOrFail(directory_);
         } catch (const MessageError&) {
             // A start that cannot keep its record leaves nothing behind; the table is empty.
@@ -124,6 +134,8 @@ void HarvestRun::TakeUpTable(const QString& recordPath, bool repair) {
                              .arg(recordPath));
     if (!repair && history.Finished() && !history.AwaitsWorkbook(directory_))
         Refuse(recordPath, QStringLiteral("выгрузка уже завершена"));
+    if (history.update)
+        LoadUpdateBase(*history.update, true);
     table_ = std::make_unique<OutputTable>(directory_, history.tableName);
     Log(QStringLiteral("Данные будут записываться в файл ") + table_->WorkbookPath());
     // A workbook that a kill left half-made is made again at the end of this run.

@@ -25,6 +25,8 @@ namespace {
 // up (same length, so in place).
 const QByteArray kTag = "house-export-run 3";
 const QByteArray kOlderTags[] = {"house-export-run 1", "house-export-run 2"};
+// An update's record: a program that knows no updates must not take it for an ordinary run.
+const QByteArray kUpdateTag = "house-export-run 4";
 constexpr QByteArrayView kTagStart = "house-export-run ";
 
 struct PartName {
@@ -53,18 +55,21 @@ QJsonArray Entries(const QStringList& names, const QStringList& codes) {
     return entries;
 }
 
-QByteArray JobLine(const QString& tableName, const RunJob& job, const QDateTime& started) {
-    const QJsonObject object{{QStringLiteral("table"), tableName},
-                             {QStringLiteral("started"), started.toString(Qt::ISODateWithMs)},
-                             {QStringLiteral("regionCode"), job.regionCode},
-                             {QStringLiteral("regionName"), job.regionName},
-                             {QStringLiteral("cities"), Entries(job.cityNames, job.cityCodes)},
-                             {QStringLiteral("streets"), Entries(job.streetNames, job.streetCodes)},
-                             {QStringLiteral("pageSize"), job.pageSize},
-                             {QStringLiteral("coordinates"), job.coordinates},
-                             {QStringLiteral("passports"), job.passports},
-                             {QStringLiteral("cards"), job.cards},
-                             {QStringLiteral("savePassports"), job.savePassports}};
+QByteArray JobLine(const QString& tableName, const RunJob& job, const QDateTime& started,
+                   const std::optional<UpdateJob>& update) {
+    QJsonObject object{{QStringLiteral("table"), tableName},
+                       {QStringLiteral("started"), started.toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("regionCode"), job.regionCode},
+                       {QStringLiteral("regionName"), job.regionName},
+                       {QStringLiteral("cities"), Entries(job.cityNames, job.cityCodes)},
+                       {QStringLiteral("streets"), Entries(job.streetNames, job.streetCodes)},
+                       {QStringLiteral("pageSize"), job.pageSize},
+                       {QStringLiteral("coordinates"), job.coordinates},
+                       {QStringLiteral("passports"), job.passports},
+                       {QStringLiteral("cards"), job.cards},
+                       {QStringLiteral("savePassports"), job.savePassports}};
+    if (update)
+        object.insert(QStringLiteral("update"), UpdateJobObject(*update));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -115,6 +120,11 @@ std::optional<RunHistory> ReadJob(QByteArrayView line) {
         return std::nullopt;
     history.started = QDateTime::fromString(object.value(QStringLiteral("started")).toString(),
                                             Qt::ISODateWithMs);
+    if (object.contains(QStringLiteral("update"))) {
+        history.update = ReadUpdateJob(object.value(QStringLiteral("update")).toObject());
+        if (!history.update)
+            return std::nullopt;
+    }
     return history;
 }
 
@@ -228,7 +238,7 @@ RunHistory ParseRecord(const QString& path, const QByteArray& bytes, qint64& who
     }
     if (lines.isEmpty() || !lines[0].startsWith(kTagStart))
         Refuse(path, QStringLiteral("это не запись выгрузки"));
-    if (lines[0] != kTag &&
+    if (lines[0] != kTag && lines[0] != kUpdateTag &&
         std::find(std::begin(kOlderTags), std::end(kOlderTags), lines[0]) == std::end(kOlderTags))
         Refuse(path, QStringLiteral("запись сделана другой версией программы (%1)")
                          .arg(QString::fromUtf8(lines[0])));
@@ -236,6 +246,8 @@ RunHistory ParseRecord(const QString& path, const QByteArray& bytes, qint64& who
         Refuse(path, QStringLiteral("в записи нет задания"));
     std::optional<RunHistory> history = ReadJob(lines[1]);
     if (!history)
+        Refuse(path, QStringLiteral("задание в записи повреждено"));
+    if (history->update.has_value() != (lines[0] == kUpdateTag))
         Refuse(path, QStringLiteral("задание в записи повреждено"));
     if (RunRecordName(history->tableName) != QFileInfo(path).fileName())
         Refuse(path, QStringLiteral("запись называет чужую таблицу %1").arg(history->tableName));
@@ -331,7 +343,8 @@ RunRecord::RunRecord(QString path, FileDescriptor file)
     : path_(std::move(path)), file_(std::move(file)) {}
 
 std::unique_ptr<RunRecord> RunRecord::Create(const QString& path, const QString& tableName,
-                                             const RunJob& job) {
+                                             const RunJob& job,
+                                             const std::optional<UpdateJob>& update) {
     // Emptied only once it is ours: a run that holds a record of this name keeps it.
     FileDescriptor file = Locked(path, O_RDWR | O_CREAT);
     try {
@@ -341,7 +354,9 @@ std::unique_ptr<RunRecord> RunRecord::Create(const QString& path, const QString&
         record->history_.tableName = tableName;
         record->history_.job = job;
         record->history_.started = QDateTime::currentDateTimeUtc();
-        record->Append(kTag + '\n' + JobLine(tableName, job, record->history_.started));
+        record->history_.update = update;
+        record->Append((update ? kUpdateTag : kTag) + '\n' +
+                       JobLine(tableName, job, record->history_.started, update));
         return record;
     } catch (const MessageError&) {
         // A record without its job would stand in the way of every later resume in the folder.

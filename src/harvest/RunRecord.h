@@ -2,6 +2,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/MessageError.h"
+#include "harvest/UpdateJob.h"
 
 #include <QDateTime>
 #include <QList>
@@ -64,6 +65,8 @@ struct RunHistory {
     // Whether the workbook was made from the table as it stands (no event since); none when the
     // record was kept by a version that did not say.
     std::optional<bool> workbookMade;
+    // The run is an update of an earlier run: which, and how it carries that run's rows.
+    std::optional<UpdateJob> update;
 
     bool PairDone(qint64 i, qint64 j) const {
         return pairsDone.contains(i * job.streetCodes.size() + j);
@@ -116,7 +119,8 @@ class RunRecord {
 public:
     // A new run's record: the tag and the job. Fails when another process holds the file.
     static std::unique_ptr<RunRecord> Create(const QString& path, const QString& tableName,
-                                             const RunJob& job);
+                                             const RunJob& job,
+                                             const std::optional<UpdateJob>& update = {});
     // The record of an earlier run, taken for continuing or repairing it: read back, its
     // cut-off tail removed.
     static std::unique_ptr<RunRecord> Take(const QString& path);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "harvest/UpdateJob.h"
+
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 class Clock;
 class PortalClient;
@@ -36,6 +40,13 @@ public:
     // Empty for a new run.
     QString ContinuedRecord;
     QString RepairedRecord;
+    // A new run that updates a finished run of the same job (see UpdatePlan.h): houses whose
+    // list item is unchanged are carried from that run's table. A continued or repaired update
+    // finds it in its record.
+    std::optional<UpdateJob> Update;
+    // Called at the end of a whole update with the base's table and the update's: makes the
+    // comparison workbook of the two and gives its path. Empty: none is made.
+    std::function<QString(const QString& baseTable, const QString& table)> CompareUpdate;
 
     // Whether the end steps convert the table into a workbook (the spreadsheet layer is built in);
     // tests switch it off.

@@ -150,6 +150,7 @@ HarvestRun::PageAnswer HarvestRun::LoadPage(int& pageIndex, int pageSize, const 
             continue;
         }
         lastSuccessTick_ = clock_.TickCount();
+        ++pagesAnswered_;
         return {answer, false};
     }
     // Given up: the latest answer that came tells whether the page was blank or cut short.

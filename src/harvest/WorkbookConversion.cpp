@@ -5,11 +5,14 @@
 #include "overview/HouseMapFile.h"
 #include "overview/RunFacts.h"
 #include "overview/SummarySheet.h"
+#include "workbook/DataSourceSheet.h"
 #include "workbook/SpreadsheetTable.h"
+
+#include <optional>
 
 bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath, const RunFacts& facts,
                        const std::function<void(const QString&)>& log, RunWindow& window,
-                       const std::function<bool()>& cancelled) {
+                       const std::function<bool()>& cancelled, const QString& carriedList) {
     log(QStringLiteral("Запускаем формирование файла Excel..."));
     try {
         SpreadsheetTable sheet;
@@ -25,6 +28,9 @@ bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath, co
         const QString mapPath = HouseMapPath(tablePath);
         HouseMapFile map(mapPath);
         sheet.WatchRows(map);
+        std::optional<DataSourceSheet> source;
+        if (!carriedList.isEmpty())
+            sheet.AddSheetAfterTable(source.emplace(carriedList));
         sheet.SaveAs(workbookPath);
         if (const auto cut = sheet.CutCellCount(); cut > 0)
             log(QStringLiteral("Ячеек, обрезанных до 32767 символов: ") + QString::number(cut));

@@ -12,7 +12,9 @@ struct RunFacts;
 // is instead). Every line goes through log; a failure is logged as "Ошибка: " + its message and
 // skips what follows. Never throws; false after such a failure. When `cancelled` gives true the
 // conversion is given up in silence, its half-made workbook and map file removed (the table
-// stays).
+// stays). `carriedList`, when given, is an update's list of carried rows, shown in the sheet
+// "Источник данных" after the summary.
 bool ConvertToWorkbook(const QString& tablePath, const QString& workbookPath, const RunFacts& facts,
                        const std::function<void(const QString&)>& log, RunWindow& window,
-                       const std::function<bool()>& cancelled = {});
+                       const std::function<bool()>& cancelled = {},
+                       const QString& carriedList = {});

@@ -118,7 +118,13 @@ private:
     void StopButtonClick();
     // Before a new run: an earlier run in the program's folder with the same job is offered,
     // to be continued (unfinished) or repaired (finished with incomplete houses).
-    void OfferEarlierRun(Scraper& worker);
+    // False when the user cancelled the start.
+    bool OfferEarlierRun(Scraper& worker);
+    // The question at START for a finished, complete run of the job: update it, export anew, or
+    // cancel (false).
+    bool OfferUpdate(Scraper& worker, const FoundRecord& base);
+    // The share of carried houses an update from the window visits in full anyway.
+    static constexpr int kUpdateRefreshPercent = 10;
     // After the start-up checks: an unfinished run in the folder of the run files is offered,
     // the newest first; Yes shows its selection and continues it.
     void OfferUnfinishedRun();

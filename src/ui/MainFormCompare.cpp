@@ -37,7 +37,8 @@ void MainForm::OfferComparison(const QString& workbookPath) {
         std::find_if(records.begin(), records.end(), [&](const FoundRecord& found) {
             return found.history.tableName == tableName;
         });
-    if (current == records.end() || !current->history.Finished())
+    // An update has made its comparison with its base itself.
+    if (current == records.end() || !current->history.Finished() || current->history.update)
         return;
     // The run that began last before this one: a repair renews a record, not its start.
     const QDateTime started = StartOf(*current);

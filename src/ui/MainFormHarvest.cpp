@@ -90,7 +90,10 @@ void MainForm::StartButtonClick() {
     worker->StreetsCodesList = streetCodes;
     worker->RegionCode = RegionComboBox->currentData().toString();
     worker->RegionName = RegionComboBox->currentText();
-    OfferEarlierRun(*worker);
+    if (!OfferEarlierRun(*worker)) {
+        delete worker; // never started
+        return;
+    }
     // The run's end is announced once its last step, the workbook, is over.
     connect(worker, &QThread::finished, this, [this, ended = QPointer<Scraper>(worker)] {
         NoteRunEnd(ended.data());

@@ -2,8 +2,10 @@
 // start-up the offer of an unfinished run with its selection shown again.
 #include "base/MessageError.h"
 #include "base/RussianPlural.h"
+#include "compare/TableComparison.h"
 #include "harvest/RunRecord.h"
 #include "harvest/Scraper.h"
+#include "harvest/UpdatePlan.h"
 #include "records/TableReadBack.h"
 #include "ui/MainForm.h"
 #include "ui/RunFilesDirectory.h"
@@ -30,7 +32,7 @@ qint64 TableRows(const QString& directory, const RunHistory& history) {
 
 } // namespace
 
-void MainForm::OfferEarlierRun(Scraper& worker) {
+bool MainForm::OfferEarlierRun(Scraper& worker) {
     const RunJob job{worker.RegionCode,
                      worker.RegionName,
                      worker.CitiesNamesList,
@@ -54,8 +56,13 @@ void MainForm::OfferEarlierRun(Scraper& worker) {
         const RunHistory& history = offered->history;
         const bool unfinished = !history.Finished() || history.AwaitsWorkbook(runDirectory_);
         (unfinished ? worker.ContinuedRecord : worker.RepairedRecord) = offered->path;
-        return;
+        return true;
     }
+    worker.CompareUpdate = [](const QString& baseTable, const QString& table) {
+        const QString workbook = DefaultComparisonPath(baseTable, table);
+        CompareTables(baseTable, table, workbook);
+        return workbook;
+    };
     for (const FoundRecord& found : RunRecordsIn(runDirectory_)) {
         const RunHistory& history = found.history;
         if (history.job != job)
@@ -69,6 +76,8 @@ void MainForm::OfferEarlierRun(Scraper& worker) {
                                                                         QStringLiteral("дома"),
                                                                         QStringLiteral("домов")))))
                 worker.ContinuedRecord = found.path;
+        } else if (!history.NeedsAttention(runDirectory_)) {
+            return OfferUpdate(worker, found);
         } else if (!history.Complete() &&
                    services_->AskYesNo(
                        this, windowTitle(),
@@ -87,8 +96,32 @@ void MainForm::OfferEarlierRun(Scraper& worker) {
                                  .arg(history.incomplete.size()))) {
             worker.RepairedRecord = found.path;
         }
-        return; // only the newest run of the job is offered
+        return true; // only the newest run of the job is offered
     }
+    return true;
+}
+
+bool MainForm::OfferUpdate(Scraper& worker, const FoundRecord& base) {
+    const QDate date = DataDateOf(runDirectory_, base);
+    const int choice = services_->AskChoice(
+        this, windowTitle(),
+        QStringLiteral("В папке есть завершённая выгрузка этого выбора (%1 от %2, %3 %4). "
+                       "Обновить её — загрузить только новые и изменившиеся дома?")
+            .arg(base.history.tableName, DayText(date), GroupedNumber(base.history.rowsAtPairEnd),
+                 PluralForm(base.history.rowsAtPairEnd, QStringLiteral("дом"),
+                            QStringLiteral("дома"), QStringLiteral("домов"))),
+        {QStringLiteral("Обновить"), QStringLiteral("Выгрузить заново"), QStringLiteral("Отмена")});
+    if (choice == 2)
+        return false;
+    if (choice == 0) {
+        try {
+            worker.Update = PlanUpdate(runDirectory_, base, kUpdateRefreshPercent);
+        } catch (const MessageError& refusal) {
+            services_->ShowError(this, windowTitle(), refusal.message());
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
@@ -26,6 +27,31 @@ void DesktopServices::ShowNotice(QWidget* parent, const QString& title, const QS
 bool DesktopServices::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+std::unique_ptr<QMessageBox> ChoiceBox(QWidget* parent, const QString& title, const QString& text,
+                                       const QStringList& buttons) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
+                                             QMessageBox::NoButton, parent);
+    for (qsizetype k = 0; k < buttons.size(); ++k) {
+        const bool last = k + 1 == buttons.size();
+        QPushButton* button =
+            box->addButton(buttons[k], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        if (k == 0)
+            box->setDefaultButton(button);
+        if (last)
+            box->setEscapeButton(button);
+    }
+    return box;
+}
+
+int DesktopServices::AskChoice(QWidget* parent, const QString& title, const QString& text,
+                               const QStringList& buttons) {
+    const std::unique_ptr<QMessageBox> box = ChoiceBox(parent, title, text, buttons);
+    box->exec();
+    const int pressed = int(box->buttons().indexOf(box->clickedButton()));
+    // The box lists its buttons in the order they were added.
+    return pressed < 0 ? int(buttons.size()) - 1 : pressed;
 }
 
 void DesktopServices::EndProgram(int status) {

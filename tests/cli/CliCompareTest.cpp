@@ -83,8 +83,10 @@ TEST(CliCompareTest, TheWorkbookListsExactlyWhatTheFakePortalsRevisionChanged) {
     EXPECT_EQ(SetOf(read[u"added"_s]), SetOf(changes[u"added"_s]));
     EXPECT_EQ(SetOf(read[u"removed"_s]), SetOf(changes[u"removed"_s]));
     // Each changed house shows its one changed field, highlighted, and nothing else.
-    const QJsonObject columnOf{
-        {u"card"_s, u"15"_s}, {u"passport"_s, u"52"_s}, {u"coordinates"_s, u"8"_s}};
+    const QJsonObject columnOf{{u"card"_s, u"15"_s},
+                               {u"passport"_s, u"52"_s},
+                               {u"coordinates"_s, u"8"_s},
+                               {u"search"_s, u"6"_s}};
     const QJsonObject expected = changes[u"changed"_s].toObject();
     const QJsonObject shown = read[u"changed"_s].toObject();
     EXPECT_EQ(shown.keys(), expected.keys());

@@ -12,8 +12,8 @@ namespace {
 
 // The options in one line, so that a table row can give all of them at once.
 QString Summary(const CliOptions& o) {
-    static const char* const kModes[] = {"harvest", "list",   "help",   "version",
-                                         "resume",  "repair", "compare"};
+    static const char* const kModes[] = {"harvest", "list",   "help",    "version",
+                                         "resume",  "repair", "compare", "update"};
     static const char* const kLists[] = {"regions", "areas", "cities", "streets"};
     QString text = QString::fromLatin1(kModes[int(o.mode)]);
     if (o.mode == CliOptions::Mode::Compare)
@@ -21,6 +21,15 @@ QString Summary(const CliOptions& o) {
                           .arg(o.compareOld, o.compareNew, o.compareWorkbook);
     if (o.mode == CliOptions::Mode::List)
         text += QLatin1Char(' ') + QString::fromLatin1(kLists[int(o.listKind)]);
+    if (o.mode == CliOptions::Mode::Update)
+        text += QStringLiteral(" run=%1 refresh=%2 all=%3 interval=%4 out=%5")
+                    .arg(o.runName)
+                    .arg(o.refreshPercent)
+                    .arg(int(o.updateAll))
+                    .arg(o.intervalSeconds)
+                    .arg(o.outDirectory);
+    if (o.mode == CliOptions::Mode::Update)
+        return text;
     return text +
            QStringLiteral(" region=%1 cities=%2 streets=%3 all=%4 interval=%5 page=%6 "
                           "coords=%7 pass=%8 card=%9 save=%10 out=%11")
@@ -109,7 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ResumeOrRepair", "--resume|--repair",
                   "error: --resume не сочетается с --repair"},
         ParseCase{"RunWithoutResumeOrRepair", "--region|7|--all-streets|--run|data1",
-                  "error: --run сочетается только с --resume и --repair"},
+                  "error: --run сочетается только с --resume, --repair и --update"},
+        ParseCase{"UpdateTakesTheDefaultRefresh", "--update|--out|d",
+                  "update run= refresh=10 all=0 interval=2 out=d"},
+        ParseCase{"UpdateOfANamedRunWithItsRefresh",
+                  "--update|--run|data12|--refresh=0|--interval|0",
+                  "update run=data12 refresh=0 all=0 interval=0 out=."},
+        ParseCase{"UpdateEveryJob", "--update|--all|--refresh|100",
+                  "update run= refresh=100 all=1 interval=2 out=."},
+        ParseCase{"RefreshAboveAHundred", "--update|--refresh|101",
+                  "error: --refresh ждёт долю в процентах от 0 до 100, а не \"101\""},
+        ParseCase{"RefreshWithoutUpdate", "--region|7|--all-streets|--refresh|5",
+                  "error: --refresh сочетается только с --update"},
+        ParseCase{"AllWithoutUpdate", "--resume|--all",
+                  "error: --all сочетается только с --update"},
+        ParseCase{"UpdateRefusesASelection", "--update|--region|77",
+                  "error: --region не сочетается с --update: задание берётся из записи выгрузки"},
+        ParseCase{"UpdateAllOrOneRun", "--update|--all|--run|data1",
+                  "error: --all не сочетается с --run"},
+        ParseCase{"UpdateIsNotResumed", "--resume|--update",
+                  "error: --resume не сочетается с --update"},
         ParseCase{"ListRegions", "--list|regions",
                   "list regions region= cities= streets= all=0 "
                   "interval=2 page=100 coords=1 pass=1 card=1 save=0 out=."},

@@ -13,12 +13,15 @@
 #include "harvest/Scraper.h"
 #include "workbook/WholeWorkbook.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -566,6 +569,80 @@ TEST_F(HarvestControlTest, AStoppedRunIsContinuedOnStartAndEndsInTheUninterrupte
     Start();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(services_.questions.size(), 1u);
+}
+
+TEST_F(HarvestControlTest, AFinishedRunOfTheSelectionIsOfferedForAnUpdateAtStart) {
+    convert_ = true; // a run without its workbook is not finished
+    Open();
+    Control<QSpinBox>(*form_, "IntervalSpinEdit")->setValue(0);
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    const QString base = Files("data*.tab").value(0);
+    ASSERT_EQ(Rows().size(), 8);
+    const QString question =
+        QStringLiteral("В папке есть завершённая выгрузка этого выбора (%1 от %2, 8 домов). "
+                       "Обновить её — загрузить только новые и изменившиеся дома?")
+            .arg(base, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+
+    // "Отмена": nothing starts.
+    services_.choiceAnswers = {2};
+    clock_.Advance(1000);
+    Click("StartButton");
+    EXPECT_EQ(form_->CurrentWorker(), nullptr);
+    ASSERT_EQ(services_.choices.size(), 1u);
+    EXPECT_EQ(services_.choices[0].text, question);
+    EXPECT_EQ(services_.choiceButtons.value(0),
+              QStringList({Str("Обновить"), Str("Выгрузить заново"), Str("Отмена")}));
+    EXPECT_EQ(Files("data*.tab"), QStringList{base});
+    ExpectIdle();
+
+    // "Обновить": the houses are carried from the table but for the window's refresh share of
+    // 10 %, one house of the eight, visited in full.
+    services_.choiceAnswers = {0};
+    const int before = portal_->Count(QStringLiteral("card"));
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(services_.choices.size(), 2u);
+    EXPECT_EQ(portal_->Count(QStringLiteral("card")), before + 1);
+    EXPECT_EQ(Files("data*.carried.tab").size(), 1);
+    const QStringList ends = LogLines(*form_).filter(QStringLiteral(": Обновление выгрузки "));
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].contains(QStringLiteral("новых домов 0, исчезло 0, изменилось 0, "
+                                                "обновлено полностью 1, взято из прошлых "
+                                                "выгрузок 7; запросов к порталу ")))
+        << ends[0].toStdString();
+}
+
+// The update question as the user sees it: the question, three buttons in order, the first the
+// default; Escape answers "Отмена".
+TEST(ChoiceBoxTest, ShowsTheQuestionAndItsThreeButtonsAndEscapeCancels) {
+    const QStringList buttons{Str("Обновить"), Str("Выгрузить заново"), Str("Отмена")};
+    const std::unique_ptr<QMessageBox> box =
+        ChoiceBox(nullptr, Str("Заголовок"), Str("Обновить её?"), buttons);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QImage seen = box->grab().toImage();
+    EXPECT_FALSE(seen.isNull());
+    QStringList shown;
+    for (QAbstractButton* button : box->buttons()) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->grab().toImage().isNull());
+        shown.append(button->text());
+    }
+    EXPECT_EQ(shown, buttons);
+    EXPECT_EQ(box->defaultButton()->text(), buttons[0]);
+    EXPECT_EQ(box->escapeButton()->text(), buttons[2]);
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text(),
+              Str("Обновить её?"));
+    box->hide();
+
+    // The desktop's own box, answered as a user would: Escape.
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(DesktopServices::Instance().AskChoice(nullptr, Str("Заголовок"), Str("?"), buttons),
+              2);
 }
 
 TEST_F(HarvestControlTest, AnotherJobsStoppedRunIsNotOffered) {

@@ -40,6 +40,14 @@ public:
         questions.push_back({title, text});
         return !answers.isEmpty() && answers.takeFirst();
     }
+    // Answers in turn from `choiceAnswers`; when none is left, the second button (for the
+    // question at START: a new export, as it was before a run could be updated).
+    int AskChoice(QWidget*, const QString& title, const QString& text,
+                  const QStringList& buttons) override {
+        choices.push_back({title, text});
+        choiceButtons.append(buttons);
+        return choiceAnswers.isEmpty() ? 1 : choiceAnswers.takeFirst();
+    }
     void EndProgram(int status) override { endStatuses.append(status); }
     void OpenDocument(const QString& path) override {
         opened.append(path);
@@ -51,6 +59,9 @@ public:
     std::vector<Box> notices;
     std::vector<Box> questions;
     QList<bool> answers;
+    std::vector<Box> choices;
+    QList<QStringList> choiceButtons;
+    QList<int> choiceAnswers;
     QList<int> endStatuses;
     QStringList opened;
     std::function<void(const QString&)> onOpen;

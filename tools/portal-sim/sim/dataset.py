@@ -72,10 +72,11 @@ def _spread_cities(names, total, streets, area_of):
 
 
 class DataSet:
-    def __init__(self, seed=1, big_count=1000000, demo_count=6000, revision=0):
+    def __init__(self, seed=1, big_count=1000000, demo_count=6000, revision=0, revision_scale=1.0):
         self.seed = seed
         # Full houses are those of case 0 and 17 to 49 (see houses.py).
-        self.revision = Revision(seed, revision, lambda i: i % 50 == 0 or i % 50 >= 17)
+        self.revision = Revision(seed, revision, lambda i: i % 50 == 0 or i % 50 >= 17,
+                                 revision_scale)
         big_names = [("Белоград", "г"), ("Верхнеозерск", "г"), ("Горностаевск", "г"),
                      ("Дубравинск", "г"), ("Еловск", "г"), ("Жаворонки", "пгт"),
                      ("Звенигорск", "г"), ("Ивановка", "с"), ("Калиновск", "г"),

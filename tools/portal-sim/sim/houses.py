@@ -122,6 +122,8 @@ class HouseMaker:
             "residentialPremiseCount": 4 + h[14] % 200,
             "houseManagementType": {"code": "1", "name": "Управляющая организация"},
         }
+        if self.data.revision.fate(r, i) == "search":
+            doc["maxFloorCount"] = 30 + h[3] % 10  # above any floor count the data set gives
         if case == "no_house_type":
             del doc["houseType"]
         elif case == "object_and_array_values":
