@@ -1,5 +1,6 @@
 #include "compare/HouseIndex.h"
 
+#include "records/HouseGuidKey.h"
 #include "records/TableHeader.h"
 #include "records/TableRows.h"
 
@@ -13,39 +14,6 @@ constexpr qint64 kWidthSampleRows = 100;
 constexpr qsizetype kRegionColumn = ColumnIndex(2);
 constexpr QByteArrayView kGuidKey = "houseGuid=";
 constexpr QByteArrayView kTypeKey = "&houseTypeCode=";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool HexGuidKey(QByteArrayView guid, HouseEntry& entry) {
-    if (guid.size() != 36)
-        return false;
-    std::uint64_t words[2] = {0, 0};
-    int digits = 0;
-    for (qsizetype i = 0; i < guid.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash) {
-            if (guid[i] != '-')
-                return false;
-            continue;
-        }
-        const int value = HexValue(guid[i]);
-        if (value < 0)
-            return false;
-        words[digits / 16] = words[digits / 16] << 4 | std::uint64_t(value);
-        ++digits;
-    }
-    entry.keyHigh = words[0];
-    entry.keyLow = words[1];
-    return true;
-}
 
 // The guid of a row's passport link, as bytes; the row is known to carry one.
 QByteArrayView GuidBytes(QByteArrayView row) {
@@ -81,10 +49,9 @@ void MeasureRow(QByteArrayView row, ColumnWidths& widths) {
 } // namespace
 
 void HouseKey(QByteArrayView guid, HouseEntry& entry) {
-    if (HexGuidKey(guid, entry))
-        return;
-    entry.keyHigh = qHash(guid, 0x9E3779B97F4A7C15ULL);
-    entry.keyLow = qHash(guid, 0xC2B2AE3D27D4EB4FULL) | 1; // never a hex guid's all-zero half
+    const HouseGuidKey key = HouseGuidKeyOf(guid);
+    entry.keyHigh = key.high;
+    entry.keyLow = key.low;
 }
 
 HouseIndex IndexTable(const QString& path, ColumnWidths* widths, qint64 expectedRows) {

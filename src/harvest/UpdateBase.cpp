@@ -3,6 +3,7 @@
 #include "base/MessageError.h"
 #include "harvest/CarriedList.h"
 #include "harvest/RunRecord.h"
+#include "records/HouseGuidKey.h"
 #include "records/HouseRow.h"
 #include "records/TableHeader.h"
 #include "records/TableReadBack.h"
@@ -14,40 +15,13 @@
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The guid's own 128 bits when it has the usual form (8-4-4-4-12), else two hashes of its text;
-// a lookup by hashes compares the row's guid, so a clash costs a read, never a wrong row.
+// The guid's key; a lookup by a hashed key compares the row's guid, so a clash costs a read,
+// never a wrong row.
 void KeyOf(QByteArrayView guid, UpdateBase::House& house) {
-    std::uint64_t words[2] = {0, 0};
-    int digits = 0;
-    bool hex = guid.size() == 36;
-    for (qsizetype i = 0; hex && i < guid.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            hex = guid[i] == '-';
-            continue;
-        }
-        const int value = HexValue(guid[i]);
-        hex = value >= 0;
-        words[digits / 16] = words[digits / 16] << 4 | std::uint64_t(std::max(value, 0));
-        ++digits;
-    }
-    house.hashed = !hex;
-    if (hex) {
-        house.keyHigh = words[0];
-        house.keyLow = words[1];
-        return;
-    }
-    house.keyHigh = qHash(guid, 0x9E3779B97F4A7C15ULL);
-    house.keyLow = qHash(guid, 0xC2B2AE3D27D4EB4FULL) | 1; // never a hex guid's all-zero half
+    const HouseGuidKey key = HouseGuidKeyOf(guid);
+    house.keyHigh = key.high;
+    house.keyLow = key.low;
+    house.hashed = key.hashed;
 }
 
 bool KeyLess(const UpdateBase::House& a, const UpdateBase::House& b) {
