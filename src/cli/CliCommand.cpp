@@ -176,11 +176,7 @@ int RunWorker(const CliOptions& options, const AddressJob& job, const QString& f
     worker.ContinuedRecord = taken.continuedRecord;
     worker.RepairedRecord = taken.repairedRecord;
     worker.Update = taken.update;
-    worker.CompareUpdate = [](const QString& baseTable, const QString& table) {
-        const QString workbook = DefaultComparisonPath(baseTable, table);
-        CompareTables(baseTable, table, workbook);
-        return workbook;
-    };
+    worker.CompareUpdate = CompareIntoDefaultWorkbook;
 
     std::optional<StopSignals> stopSignals;
     if (context.catchStopSignals)

@@ -131,6 +131,14 @@ QString LostPagesNote(const QString& tableName, qint64 lostPages) {
         .arg(lostPages);
 }
 
+QString CompareIntoDefaultWorkbook(const QString& oldPath, const QString& newPath,
+                                   qint64 newLostPages) {
+    const QString workbook = DefaultComparisonPath(oldPath, newPath);
+    const QString note = LostPagesNote(QFileInfo(newPath).fileName(), newLostPages);
+    CompareTables(oldPath, newPath, workbook, note.isEmpty() ? QStringList() : QStringList{note});
+    return workbook;
+}
+
 QString DefaultComparisonPath(const QString& oldPath, const QString& newPath) {
     const QFileInfo oldFile(oldPath);
     const QFileInfo newFile(newPath);

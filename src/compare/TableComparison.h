@@ -26,6 +26,12 @@ ComparisonCounts CompareTables(const QString& oldPath, const QString& newPath,
 // pages are missing from it, so they are listed as gone. Empty when no page was lost.
 QString LostPagesNote(const QString& tableName, qint64 lostPages);
 
+// The comparison of a new table whose run lost `newLostPages` search pages with an old one, in
+// the workbook at the default path (with the note of the lost pages when there are any); gives
+// that path.
+QString CompareIntoDefaultWorkbook(const QString& oldPath, const QString& newPath,
+                                   qint64 newLostPages);
+
 // The workbook's default path: beside the new table, "сравнение-<old>-<new>.xlsx" with the
 // tables' names without ".tab".
 QString DefaultComparisonPath(const QString& oldPath, const QString& newPath);

@@ -44,9 +44,11 @@ public:
     // list item is unchanged are carried from that run's table. A continued or repaired update
     // finds it in its record.
     std::optional<UpdateJob> Update;
-    // Called at the end of a whole update with the base's table and the update's: makes the
-    // comparison workbook of the two and gives its path. Empty: none is made.
-    std::function<QString(const QString& baseTable, const QString& table)> CompareUpdate;
+    // Called at the end of a whole update with the base's table, the update's and the search
+    // pages the update lost: makes the comparison workbook of the two and gives its path.
+    // Empty: none is made.
+    std::function<QString(const QString& baseTable, const QString& table, qint64 lostPages)>
+        CompareUpdate;
 
     // Whether the end steps convert the table into a workbook (the spreadsheet layer is built in);
     // tests switch it off.

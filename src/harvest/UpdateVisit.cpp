@@ -92,14 +92,25 @@ void HarvestRun::ReportUpdate() {
             GroupedNumber(counts.completed));
     const RunJob& job = record_->History().job;
     const qint64 parts = qint64(job.coordinates) + job.passports + job.cards;
-    const qint64 pages = std::max(pagesAnswered_, (tableRows_ + job.pageSize - 1) / job.pageSize);
-    Log(QStringLiteral("Обновление выгрузки %1 от %2: новых домов %3, исчезло %4, изменилось %5, "
+    // The houses of a lost page are in neither the table nor the counts: they are counted as
+    // gone, which the line says, and the full export is judged by the base's houses.
+    const qint64 lost = record_->History().lostPages.size();
+    const qint64 rows =
+        lost > 0 ? std::max(tableRows_, qint64(base_->Houses().size())) : tableRows_;
+    const qint64 pages = std::max(pagesAnswered_, (rows + job.pageSize - 1) / job.pageSize);
+    QString line =
+        QStringLiteral("Обновление выгрузки %1 от %2: новых домов %3, исчезло %4, изменилось %5, "
                        "обновлено полностью %6, взято из прошлых выгрузок %7; запросов к "
                        "порталу %8 (полная выгрузка — около %9)")
             .arg(update.baseTable, DayText(update.baseDate), GroupedNumber(counts.added),
                  GroupedNumber(counts.gone), GroupedNumber(counts.changed),
                  GroupedNumber(counts.refreshed), GroupedNumber(counts.carried),
-                 GroupedNumber(requestsSent_), GroupedNumber(Rounded(pages + tableRows_ * parts))));
+                 GroupedNumber(requestsSent_), GroupedNumber(Rounded(pages + rows * parts)));
+    if (lost > 0)
+        line += QStringLiteral("; страниц поиска не загружено: %1, дома с них посчитаны "
+                               "исчезнувшими")
+                    .arg(lost);
+    Log(line);
 }
 
 QString HarvestRun::CarriedListPath() const {
@@ -108,7 +119,8 @@ QString HarvestRun::CarriedListPath() const {
 
 bool HarvestRun::CompareWithBase() {
     try {
-        const QString workbook = worker_.CompareUpdate(base_->TablePath(), table_->TablePath());
+        const QString workbook = worker_.CompareUpdate(base_->TablePath(), table_->TablePath(),
+                                                       record_->History().lostPages.size());
         Log(QStringLiteral("Новые, исчезнувшие и изменившиеся дома записаны в файл ") + workbook);
     } catch (const std::exception& failure) {
         Log(QStringLiteral("Ошибка: ") + FailureMessage(failure));

@@ -58,11 +58,7 @@ bool MainForm::OfferEarlierRun(Scraper& worker) {
         (unfinished ? worker.ContinuedRecord : worker.RepairedRecord) = offered->path;
         return true;
     }
-    worker.CompareUpdate = [](const QString& baseTable, const QString& table) {
-        const QString workbook = DefaultComparisonPath(baseTable, table);
-        CompareTables(baseTable, table, workbook);
-        return workbook;
-    };
+    worker.CompareUpdate = CompareIntoDefaultWorkbook;
     for (const FoundRecord& found : RunRecordsIn(runDirectory_)) {
         const RunHistory& history = found.history;
         if (history.job != job)

@@ -3,6 +3,7 @@
 #include "CliTestSupport.h"
 #include "ComparisonReadBack.h"
 #include "SimulatedPortal.h"
+#include "compare/TableComparison.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -193,6 +194,39 @@ TEST(CliUpdateTest, AnUnchangedPortalCostsOnlySearchPagesAndGivesTheBaseTable) {
         u"обновлено полностью 0, взято из прошлых выгрузок 300; запросов к порталу 3 (полная "
         u"выгрузка — около 900)\n"_s.arg(FileName(base))))
         << update.out.toStdString();
+}
+
+// A search page lost in the update: its houses are counted as gone, and the end line, like the
+// comparison, says so rather than announce houses gone that the portal still lists.
+TEST(CliUpdateTest, AnUpdateThatLostASearchPageSaysItsGoneHousesIncludeThatPage) {
+    Portal portal(0);
+    TemporaryFolder folder;
+    FakeClock clock(1000);
+    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
+    const QString base = NewestTable(folder.Path());
+    DateTable(base, QDate(2026, 11, 1));
+    // The update's second search request and its nineteen retries answered 500: page 2 is lost.
+    const QJsonObject outage{{u"endpoint"_s, u"search"_s},
+                             {u"requests"_s, QJsonArray{2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                        12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+                             {u"fault"_s, u"status"_s},
+                             {u"status"_s, 500}};
+    portal.Serve(0, QString::fromUtf8(
+                        QJsonDocument(QJsonObject{{u"rules"_s, QJsonArray{outage}}}).toJson()));
+
+    const InProcessRun update = RunAndTick(UpdateArguments(folder.Path(), 0), clock);
+    EXPECT_EQ(update.exitStatus, 3) << update.err.toStdString();
+    EXPECT_TRUE(update.out.contains(
+        u": Обновление выгрузки %1 от 01.11.2026: новых домов 0, исчезло 100, изменилось 0, "
+        u"обновлено полностью 0, взято из прошлых выгрузок 200; запросов к порталу %2 (полная "
+        u"выгрузка — около 900); страниц поиска не загружено: 1, дома с них посчитаны "
+        u"исчезнувшими\n"_s.arg(FileName(base))
+            .arg(portal.Sim().Log().size())))
+        << update.out.toStdString();
+    const QString table = NewestTable(folder.Path());
+    const QJsonObject comparison = ReadComparison(DefaultComparisonPath(base, table));
+    EXPECT_EQ(comparison[u"notes"_s].toArray().at(0).toString(),
+              LostPagesNote(FileName(table), 1));
 }
 
 struct RevisedCase {
