@@ -199,8 +199,10 @@ MainForm::~MainForm() {
             QCoreApplication::processEvents();
         delete worker.data();
     }
-    if (comparison_)
+    if (comparison_) {
         comparison_->wait(); // the workbook is left whole
+        delete comparison_.data(); // its finished handler, which would, went with the window
+    }
 }
 
 void MainForm::AddLogLine(const QString& message) {
