@@ -1,5 +1,6 @@
 #include "harvest/CarriedList.h"
 
+#include "base/DurableSteps.h"
 #include "base/MessageError.h"
 #include "harvest/UpdateBase.h"
 #include "records/TableReadBack.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -111,8 +113,12 @@ UpdateCounts SaveCarriedList(UpdateBase& base, const QString& tablePath, const Q
     std::sort(added.begin(), added.end());
     counts.added = qint64(std::unique(added.begin(), added.end()) - added.begin());
     counts.gone = qint64(std::count(seen.begin(), seen.end(), false));
-    // A write that failed on the way fails the commit.
+    // A write that failed on the way fails the commit, which flushes the list before its rename;
+    // the folder keeps the new name before the workbook's record line counts on the list.
     if (!file.commit())
         throw failed();
+    if (const int error = FlushFolderOf(listPath); error != 0)
+        throw MessageError(QStringLiteral("Cannot write file \"%1\". %2")
+                               .arg(listPath, QString::fromLocal8Bit(std::strerror(error))));
     return counts;
 }

@@ -28,17 +28,8 @@ QSet<QString> SetOf(const QJsonValue& array) {
 
 // The demo region as the fake portal describes it at revision 1, with what that revision changed.
 QJsonObject RevisedDemoRegion() {
-    QProcess describe;
-    describe.start(PythonCommand(),
-                   QStringList{QStringLiteral(HX_PORTAL_SIM), QStringLiteral("--describe"),
-                               QStringLiteral("--revision"), QStringLiteral("1")} +
-                       kDemoSize);
-    describe.waitForFinished(60000);
-    for (const QJsonValue& region :
-         QJsonDocument::fromJson(describe.readAllStandardOutput())[u"regions"_s].toArray())
-        if (region[u"kind"_s].toString() == QLatin1String("demo"))
-            return region.toObject();
-    return {};
+    return SimulatedPortal::DescribeRegion(u"demo"_s,
+                                           QStringList{u"--revision"_s, u"1"_s} + kDemoSize);
 }
 
 // A harvest of the demo region from a fake portal on `port` (0: a free one) at `revision`: the

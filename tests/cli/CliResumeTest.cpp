@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kEndMs = 120000;
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The one file of a pattern in a folder, with its path; empty when there is not exactly one.
 QString OnlyFile(const QString& folder, const QString& pattern) {
     const QStringList names = FilesIn(folder, pattern);

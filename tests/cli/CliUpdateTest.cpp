@@ -21,23 +21,10 @@ namespace {
 constexpr int kEndMs = 120000;
 const QStringList kDemoSize = {u"--demo-count"_s, u"300"_s};
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The demo region as the fake portal describes it at `revision`.
 QJsonObject DemoRegion(int revision) {
-    QProcess describe;
-    describe.start(PythonCommand(), QStringList{QStringLiteral(HX_PORTAL_SIM), u"--describe"_s,
-                                                u"--revision"_s, QString::number(revision)} +
-                                        kDemoSize);
-    describe.waitForFinished(60000);
-    for (const QJsonValue& region :
-         QJsonDocument::fromJson(describe.readAllStandardOutput())[u"regions"_s].toArray())
-        if (region[u"kind"_s].toString() == QLatin1String("demo"))
-            return region.toObject();
-    return {};
+    return SimulatedPortal::DescribeRegion(
+        u"demo"_s, QStringList{u"--revision"_s, QString::number(revision)} + kDemoSize);
 }
 
 // The fake portal at a revision on one port for the whole test: the table's links hold its
@@ -225,8 +212,7 @@ TEST(CliUpdateTest, AnUpdateThatLostASearchPageSaysItsGoneHousesIncludeThatPage)
         << update.out.toStdString();
     const QString table = NewestTable(folder.Path());
     const QJsonObject comparison = ReadComparison(DefaultComparisonPath(base, table));
-    EXPECT_EQ(comparison[u"notes"_s].toArray().at(0).toString(),
-              LostPagesNote(FileName(table), 1));
+    EXPECT_EQ(comparison[u"notes"_s].toArray().at(0).toString(), LostPagesNote(FileName(table), 1));
 }
 
 struct RevisedCase {
@@ -528,9 +514,7 @@ void Unfinish(const QString&, const QString& record) {
     QByteArray bytes = ReadBytes(record);
     const qsizetype pair = bytes.indexOf("\npair ");
     bytes.truncate(pair + 1);
-    QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    WriteBytes(record, bytes);
 }
 
 void Lengthen(const QString& table, const QString&) {
@@ -605,9 +589,7 @@ void BaseLengthened(const QString& base, const QString&) {
 void UpdateTagLost(const QString&, const QString& record) {
     QByteArray bytes = ReadBytes(record);
     bytes.replace("house-export-run 4\n", "house-export-run 3\n");
-    QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    WriteBytes(record, bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

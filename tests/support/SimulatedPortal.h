@@ -38,11 +38,13 @@ public:
         return count;
     }
 
-    // The data set of the default seed as --describe prints it; the region of the given kind.
-    static QJsonObject DescribeRegion(const QString& kind) {
+    // The data set of the default seed as --describe prints it with the portal's `arguments`
+    // (a revision, a region's size); the region of the given kind.
+    static QJsonObject DescribeRegion(const QString& kind, const QStringList& arguments = {}) {
         QProcess describe;
         describe.start(PythonCommand(),
-                       {QStringLiteral(HX_PORTAL_SIM), QStringLiteral("--describe")});
+                       QStringList{QStringLiteral(HX_PORTAL_SIM), QStringLiteral("--describe")} +
+                           arguments);
         describe.waitForFinished(60000);
         const QJsonObject all = QJsonDocument::fromJson(describe.readAllStandardOutput()).object();
         for (const QJsonValue& region : all.value(QStringLiteral("regions")).toArray())
