@@ -2,25 +2,14 @@
 
 #include "overview/HouseGroups.h"
 #include "overview/MapPoint.h"
+#include "overview/RowColumns.h"
 #include "records/TableHeader.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kCityColumn = 3;
-constexpr int kYearColumn = 5;
-constexpr int kFloorsColumn = 6;
-constexpr int kCoordinatesColumn = 8;
-constexpr int kWearColumn = 13;
-constexpr int kWallsColumn = 16;
-
 constexpr QStringView kOthers = u"прочие";
-
-std::string_view FieldOf(TableRowFields row, int column) {
-    const auto index = static_cast<std::size_t>(ColumnIndex(column));
-    return index < row.size() ? row[index] : std::string_view();
-}
 
 QString HeaderOf(int column) {
     return TableHeaderNames()[ColumnIndex(column)];

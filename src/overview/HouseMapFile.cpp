@@ -3,6 +3,7 @@
 #include "base/MessageError.h"
 #include "base/WriteAll.h"
 #include "overview/MapPoint.h"
+#include "overview/RowColumns.h"
 #include "overview/ShownNumber.h"
 #include "records/TableHeader.h"
 
@@ -16,25 +17,12 @@
 
 namespace {
 
-constexpr int kLinkColumn = 1;
-constexpr int kAddressColumn = 4;
-constexpr int kYearColumn = 5;
-constexpr int kFloorsColumn = 6;
-constexpr int kCoordinatesColumn = 8;
-constexpr int kHouseTypeColumn = 9;
-constexpr int kWearColumn = 13;
-
 // Features gathered before they go to the file.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
 constexpr std::string_view kStart = R"({"type":"FeatureCollection","features":[)";
 constexpr std::string_view kEnd = "\n]}\n";
 constexpr std::string_view kGuidMarker = "houseGuid=";
-
-std::string_view FieldOf(TableRowFields row, int column) {
-    const auto index = static_cast<std::size_t>(ColumnIndex(column));
-    return index < row.size() ? row[index] : std::string_view();
-}
 
 // The house's guid from its passport link: the text after "houseGuid=" up to the next "&".
 std::string_view GuidOfLink(std::string_view link) {
