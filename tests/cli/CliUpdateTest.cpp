@@ -467,48 +467,6 @@ TEST(CliUpdateTest, UpdateAllUpdatesTheNewestFinishedRunOfEveryJob) {
     EXPECT_EQ(FilesIn(folder.Path(), u"data*.carried.tab"_s).size(), 2);
 }
 
-struct Refusal {
-    const char* name;
-    // Makes the folder's state from a finished export's table and record.
-    void (*spoil)(const QString& table, const QString& record);
-    bool named; // --run names the export
-    const char* message;
-};
-
-void PrintTo(const Refusal& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class UpdateRefusal : public testing::TestWithParam<Refusal> {};
-
-TEST_P(UpdateRefusal, SaysWhyAndWritesNothing) {
-    const Refusal& row = GetParam();
-    Portal portal(0);
-    TemporaryFolder folder;
-    FakeClock clock(1000);
-    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
-    const QString table = NewestTable(folder.Path());
-    QString record = table;
-    record.replace(u".tab"_s, u".run"_s);
-    row.spoil(table, record);
-    std::map<QString, QByteArray> files;
-    for (const QString& name : FilesIn(folder.Path(), u"*"_s))
-        files[name] = ReadBytes(folder.Path() + u'/' + name);
-
-    QStringList arguments = UpdateArguments(folder.Path(), 10);
-    if (row.named)
-        arguments << u"--run"_s << FileName(table).chopped(4);
-    const std::size_t before = portal.Sim().Log().size();
-    const InProcessRun update = RunAndTick(arguments, clock);
-    EXPECT_EQ(update.exitStatus, 1);
-    EXPECT_TRUE(update.err.contains(QString::fromUtf8(row.message))) << update.err.toStdString();
-    EXPECT_EQ(portal.Sim().Log().size(), before);
-    std::map<QString, QByteArray> after;
-    for (const QString& name : FilesIn(folder.Path(), u"*"_s))
-        after[name] = ReadBytes(folder.Path() + u'/' + name);
-    EXPECT_TRUE(after == files) << "nothing written";
-}
-
 void Unfinish(const QString&, const QString& record) {
     // The record as it stood before its one pair was finished.
     QByteArray bytes = ReadBytes(record);
@@ -529,62 +487,7 @@ void Remove(const QString& table, const QString& record) {
     QFile::remove(record);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bases, UpdateRefusal,
-    testing::Values(Refusal{"unfinished", Unfinish, true,
-                            "не завершена, обновлять её рано: "
-                            "сначала продолжите её (--resume --run"},
-                    Refusal{"unfinished_newest", Unfinish, false, "нет завершённой выгрузки"},
-                    Refusal{"table_longer", Lengthen, false, "не совпадает с записью выгрузки"},
-                    Refusal{"no_run", Remove, false, "нет завершённой выгрузки"}),
-    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
-
-struct ContinuedCase {
-    const char* name;
-    // Changes the folder of an update taken back to before its one pair was finished.
-    void (*change)(const QString& base, const QString& record);
-    int exitStatus;
-    const char* message; // a part of what the command says
-};
-
-void PrintTo(const ContinuedCase& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class ContinuedUpdate : public testing::TestWithParam<ContinuedCase> {};
-
-// An update continued takes its base from its record: the same base it began from, or none.
-TEST_P(ContinuedUpdate, IsContinuedFromItsOwnBaseOrRefused) {
-    const ContinuedCase& row = GetParam();
-    Portal portal(0);
-    TemporaryFolder folder;
-    FakeClock clock(1000);
-    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
-    const QString base = NewestTable(folder.Path());
-    portal.Serve(1);
-    ASSERT_EQ(RunAndTick(UpdateArguments(folder.Path(), 0), clock).exitStatus, 0);
-    const QString table = NewestTable(folder.Path());
-    const QByteArray finished = ReadBytes(table);
-    QString record = table;
-    record.replace(u".tab"_s, u".run"_s);
-    Unfinish(table, record);
-    row.change(base, record);
-
-    const InProcessRun resumed =
-        RunAndTick({u"--resume"_s, u"--out"_s, folder.Path(), u"--interval"_s, u"0"_s}, clock);
-    EXPECT_EQ(resumed.exitStatus, row.exitStatus) << resumed.err.toStdString();
-    EXPECT_TRUE(QString(resumed.out + resumed.err).contains(QString::fromUtf8(row.message)))
-        << resumed.out.toStdString() << resumed.err.toStdString();
-    if (row.exitStatus == 0) {
-        EXPECT_TRUE(ReadBytes(table) == finished) << "the update's own table";
-    }
-}
-
 void Unchanged(const QString&, const QString&) {}
-
-void BaseLengthened(const QString& base, const QString&) {
-    Lengthen(base, {});
-}
 
 void UpdateTagLost(const QString&, const QString& record) {
     QByteArray bytes = ReadBytes(record);
@@ -592,14 +495,86 @@ void UpdateTagLost(const QString&, const QString& record) {
     WriteBytes(record, bytes);
 }
 
+struct CommandCase {
+    const char* name;
+    // An update of the revised portal made, then taken back to before its one pair was
+    // finished: the command continues it (--resume). Else the command updates the export.
+    bool continued;
+    // Changes the folder: the export's table and the record of the run the command takes up.
+    void (*change)(const QString& base, const QString& record);
+    bool named; // --run names the export
+    int exitStatus;
+    const char* message; // a part of what the command says
+};
+
+void PrintTo(const CommandCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class UpdateCommand : public testing::TestWithParam<CommandCase> {};
+
+// An update takes up a finished export, and a continued update the base its record names; any
+// other base is refused with what to do, nothing asked and nothing written.
+TEST_P(UpdateCommand, TakesUpItsBaseOrSaysWhyAndWritesNothing) {
+    const CommandCase& row = GetParam();
+    Portal portal(0);
+    TemporaryFolder folder;
+    FakeClock clock(1000);
+    ASSERT_EQ(RunAndTick(ExportArguments(folder.Path()), clock).exitStatus, 0);
+    const QString base = NewestTable(folder.Path());
+    QString table = base;
+    QStringList arguments = UpdateArguments(folder.Path(), 10);
+    if (row.named)
+        arguments << u"--run"_s << FileName(base).chopped(4);
+    if (row.continued) {
+        portal.Serve(1);
+        ASSERT_EQ(RunAndTick(UpdateArguments(folder.Path(), 0), clock).exitStatus, 0);
+        table = NewestTable(folder.Path());
+        arguments = {u"--resume"_s, u"--out"_s, folder.Path(), u"--interval"_s, u"0"_s};
+    }
+    const QByteArray finished = ReadBytes(table);
+    const QString record = QString(table).replace(u".tab"_s, u".run"_s);
+    if (row.continued)
+        Unfinish(table, record);
+    row.change(base, record);
+    // A continuation, once begun, says in a log file of its own why it was refused.
+    const auto folderBytes = [&] {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : FilesIn(folder.Path(), u"*"_s))
+            if (!row.continued || !name.startsWith(u"log-"_s))
+                files[name] = ReadBytes(folder.Path() + u'/' + name);
+        return files;
+    };
+    const std::map<QString, QByteArray> files = folderBytes();
+
+    const std::size_t before = portal.Sim().Log().size();
+    const InProcessRun run = RunAndTick(arguments, clock);
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err.toStdString();
+    EXPECT_TRUE(QString(run.out + run.err).contains(QString::fromUtf8(row.message)))
+        << run.out.toStdString() << run.err.toStdString();
+    if (row.exitStatus == 0) {
+        EXPECT_TRUE(ReadBytes(table) == finished) << "the update's own table";
+    } else {
+        EXPECT_EQ(portal.Sim().Log().size(), before);
+        EXPECT_TRUE(folderBytes() == files) << "nothing written";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Records, ContinuedUpdate,
-    testing::Values(ContinuedCase{"intact", Unchanged, 0, "Обновление выгрузки "},
-                    ContinuedCase{"base_changed", BaseLengthened, 1,
-                                  "изменилась после начала обновления: продолжить его так, как оно "
-                                  "началось, нельзя; начните новое обновление"},
-                    ContinuedCase{"tag_of_a_plain_run", UpdateTagLost, 1,
-                                  "задание в записи повреждено"}),
-    [](const testing::TestParamInfo<ContinuedCase>& info) { return std::string(info.param.name); });
+    Bases, UpdateCommand,
+    testing::Values(
+        CommandCase{"unfinished", false, Unfinish, true, 1,
+                    "не завершена, обновлять её рано: "
+                    "сначала продолжите её (--resume --run"},
+        CommandCase{"unfinished_newest", false, Unfinish, false, 1, "нет завершённой выгрузки"},
+        CommandCase{"table_longer", false, Lengthen, false, 1, "не совпадает с записью выгрузки"},
+        CommandCase{"no_run", false, Remove, false, 1, "нет завершённой выгрузки"},
+        CommandCase{"continued", true, Unchanged, false, 0, "Обновление выгрузки "},
+        CommandCase{"continued_base_changed", true, Lengthen, false, 1,
+                    "изменилась после начала обновления: продолжить его так, как "
+                    "оно началось, нельзя; начните новое обновление"},
+        CommandCase{"continued_with_a_plain_runs_tag", true, UpdateTagLost, false, 1,
+                    "задание в записи повреждено"}),
+    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 } // namespace
